@@ -1,0 +1,57 @@
+// What a display device (terminal, window, none) does for the console: show the model,
+// deliver input. It never changes the model.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/text_screen.h"
+
+namespace console {
+
+inline constexpr std::uint16_t CursorShapeShown = 0x0506;   // scan lines 5-6
+inline constexpr std::uint16_t CursorShapeHidden = 0x2607;  // start line with bit 5 set: off
+
+struct CursorState {
+  int column = 1;
+  int row = 1;
+  std::uint16_t shape = CursorShapeShown;
+  // The CRTC turns the cursor off when bit 5 of the start line is set (0x20 in the high byte).
+  bool Visible() const { return (shape & 0x2000) == 0; }
+  friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+struct InputEvent {
+  enum class Kind { Key, CtrlBreak, Terminate };
+  Kind kind = Kind::Key;
+  PcKey key{};
+  int exitCode = 0;  // with Terminate: the code to end with (128 + signal number)
+
+  static InputEvent Key(PcKey key) { return {Kind::Key, key, 0}; }
+  static InputEvent CtrlBreak() { return {Kind::CtrlBreak, {}, 0}; }
+  static InputEvent Terminate(int exitCode) { return {Kind::Terminate, {}, exitCode}; }
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Brings the device up to date with the model (changed cells only, where it can tell).
+  virtual void Present(const TextScreen& screen, const CursorState& cursor) = 0;
+
+  // Waits at most timeoutMs (negative: without limit) for input and returns what arrived,
+  // which may be nothing. Returns as soon as anything has arrived.
+  virtual std::vector<InputEvent> WaitForInput(int timeoutMs) = 0;
+
+  virtual void Bell() = 0;
+
+  // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
+  // last picture still showing. Safe to call more than once.
+  virtual void Restore() = 0;
+
+  // A headless display has no user: time is virtual and all keys come from a script.
+  virtual bool IsHeadless() const = 0;
+};
+
+}  // namespace console
