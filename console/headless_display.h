@@ -1,0 +1,17 @@
+// A display with no device: nothing is shown, no key arrives but from the script.
+#pragma once
+
+#include "console/display.h"
+
+namespace console {
+
+class HeadlessDisplay final : public Display {
+ public:
+  void Present(const TextScreen&, const CursorState&) override {}
+  std::vector<InputEvent> WaitForInput(int) override { return {}; }
+  void Bell() override {}
+  void Restore() override {}
+  bool IsHeadless() const override { return true; }
+};
+
+}  // namespace console
