@@ -1,0 +1,101 @@
+// applyform: apply to the Vantornet mail network.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "applyform/export_screens.h"
+#include "applyform/options.h"
+#include "applyform/screenshot.h"
+#include "applyform/shell.h"
+#include "console/console.h"
+#include "console/headless_display.h"
+#include "console/terminal_display.h"
+
+namespace {
+
+constexpr int ExitNoTerminal = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInternalError = 70;
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "applyform: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  applyform::Options options;
+  try {
+    options = applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const applyform::OptionsError& error) {
+    return Fail(ExitUsage, error.message);
+  }
+  if (options.help) {
+    std::fputs(applyform::UsageText, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("applyform %s\n", APPLYFORM_VERSION);
+    return 0;
+  }
+  if (options.exportDir) {
+    return applyform::ExportScreens(*options.exportDir);
+  }
+
+  console::KeyScript script;
+  try {
+    if (options.keys) script = console::KeyScript::Parse(*options.keys);
+  } catch (const console::KeyScriptError& error) {
+    return Fail(ExitUsage, error.message);
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
+  std::unique_ptr<console::FileTrace> trace;
+  if (options.tracePath) {
+    traceFile.reset(std::fopen(options.tracePath->c_str(), "w"));
+    if (!traceFile) {
+      return Fail(ExitUsage, "cannot write trace " + *options.tracePath + ": " + std::strerror(errno));
+    }
+    trace = std::make_unique<console::FileTrace>(traceFile.get());
+  }
+
+  // One display per run: none at all, or the terminal.
+  std::unique_ptr<console::Display> display;
+  std::unique_ptr<console::Clock> clock;
+  if (options.headless) {
+    display = std::make_unique<console::HeadlessDisplay>();
+    clock = std::make_unique<console::VirtualClock>();
+  } else {
+    std::string error;
+    display = console::OpenTerminalDisplay(error);
+    if (!display) return Fail(ExitNoTerminal, error);
+    clock = std::make_unique<console::RealClock>();
+  }
+
+  console::Console console(*display, *clock, std::move(script), trace.get());
+  int exitCode = 0;
+  std::string internalError;
+  try {
+    applyform::RunProgram(console);
+  } catch (const console::ProgramExit& exit) {
+    exitCode = exit.code;
+  } catch (const std::exception& error) {
+    internalError = error.what();
+    exitCode = ExitInternalError;
+  }
+  console.Present();
+  display->Restore();
+  traceFile.reset();
+
+  if (options.screenshotPath) {
+    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen());
+    if (!error.empty()) Fail(exitCode, error);
+  }
+  if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);
+  return exitCode;
+}

@@ -1,0 +1,48 @@
+#include "applyform/screenshot.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "console/cp437.h"
+
+namespace applyform {
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const std::size_t length = std::strlen(suffix);
+  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return "cannot write screenshot " + path + ": " + std::strerror(errno);
+  return {};
+}
+
+// 25 lines of the characters as they show, colours dropped.
+std::string ScreenText(const console::TextScreen& screen) {
+  std::string text;
+  for (int row = 1; row <= console::ScreenRows; ++row) {
+    for (int column = 1; column <= console::ScreenColumns; ++column) {
+      const std::uint8_t ch = screen.Cell(column, row).character;
+      console::AppendUtf8(text, ch == 0 ? U' ' : console::Cp437Unicode[ch]);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string WriteScreenshot(const std::string& path, const console::TextScreen& screen) {
+  if (EndsWith(path, ".bin")) {
+    return WriteFile(path, std::string(screen.bytes.begin(), screen.bytes.end()));
+  }
+  if (EndsWith(path, ".txt")) return WriteFile(path, ScreenText(screen));
+  return "unsupported screenshot format: " + path;
+}
+
+}  // namespace applyform
