@@ -78,7 +78,8 @@ int ExportScreens(const std::filesystem::path& dir) {
     std::string message = WriteBytes(
         dir / (name + ".bin"),
         std::string_view(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()));
-    if (message.empty()) message = WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"));
+    if (message.empty())
+      message = WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"));
     if (message.empty()) message = WritePng(image->bytes, image->rows, dir / (name + ".png"));
     if (!message.empty()) {
       std::cerr << "applyform: " << message << "\n";

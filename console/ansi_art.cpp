@@ -34,7 +34,7 @@ void PutWord(std::string& record, int at, std::uint32_t value, int bytes) {
 
 std::string EncodeAnsi(std::span<const std::uint8_t> cells, int rows) {
   std::string out = "\x1b[0m";
-  int current = 0x07;
+  int current = -1;  // the first cell always states its colours
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const auto at = static_cast<std::size_t>(CellOffset(column, row));

@@ -15,10 +15,10 @@ namespace console {
 std::string EncodeAnsi(std::span<const std::uint8_t> cells, int rows);
 
 struct SauceFields {
-  std::string_view title;   // at most 35 characters
-  std::string_view author;  // at most 20
-  std::string_view group;   // at most 20
-  std::string_view date;    // "CCYYMMDD"
+  std::string_view title;      // at most 35 characters
+  std::string_view author;     // at most 20
+  std::string_view group;      // at most 20
+  std::string_view date;       // "CCYYMMDD"
   std::uint32_t fileSize = 0;  // bytes of art before the end-of-file mark
   int widthColumns = 80;
   int heightRows = 25;
@@ -28,8 +28,7 @@ inline constexpr int SauceRecordBytes = 128;
 // Field offsets within the record.
 inline constexpr int SauceTitleAt = 7, SauceAuthorAt = 42, SauceGroupAt = 62, SauceDateAt = 82,
                      SauceFileSizeAt = 90, SauceDataTypeAt = 94, SauceFileTypeAt = 95,
-                     SauceWidthAt = 96, SauceHeightAt = 98, SauceFlagsAt = 105,
-                     SauceFontAt = 106;
+                     SauceWidthAt = 96, SauceHeightAt = 98, SauceFlagsAt = 105, SauceFontAt = 106;
 // Data type 1 (character), file type 1 (ANSi); flag bits 1-2 = 10: 9-pixel letter spacing.
 inline constexpr std::uint8_t SauceCharacterData = 1, SauceAnsiFile = 1,
                               SauceNinePixelSpacing = 0x04;

@@ -39,8 +39,8 @@ std::string WritePngFile(const std::filesystem::path& path, const RgbImage& imag
   errno = 0;
   png_init_io(state.png, file.get());
   png_set_IHDR(state.png, state.info, static_cast<png_uint_32>(image.widthPx),
-               static_cast<png_uint_32>(image.heightPx), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               static_cast<png_uint_32>(image.heightPx), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(state.png, 9);
   png_write_info(state.png, state.info);
   for (int y = 0; y < image.heightPx; ++y) {

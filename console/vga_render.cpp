@@ -13,7 +13,9 @@ namespace {
 // In the 9-dot modes the attribute controller fills the ninth column with background, except
 // for the line-drawing codes 0xC0-0xDF, whose eighth column it repeats so that box lines and
 // blocks join up with their neighbours.
-constexpr bool RepeatsEighthColumn(std::uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
+constexpr bool RepeatsEighthColumn(std::uint8_t code) {
+  return code >= 0xC0 && code <= 0xDF;
+}
 
 }  // namespace
 

@@ -48,9 +48,9 @@ TEST(StoredImages, CatalogueHoldsTheElevenInOrderWithTheirSizes) {
     int rows;
   };
   const Expected expected[] = {
-      {"MainMenuScreen", 25}, {"FormPage1", 25},     {"FormPage2", 25},
-      {"EssayPage", 25},      {"ViewerHeader", 16},  {"ExitScreen", 13},
-      {"AreasDocument", 33},  {"RulesDocument", 27}, {"NewsDocument", 41},
+      {"MainMenuScreen", 25},  {"FormPage1", 25},         {"FormPage2", 25},
+      {"EssayPage", 25},       {"ViewerHeader", 16},      {"ExitScreen", 13},
+      {"AreasDocument", 33},   {"RulesDocument", 27},     {"NewsDocument", 41},
       {"ContactDocument", 24}, {"InternetoDocument", 48},
   };
   const auto catalogue = screens::Catalogue();
@@ -120,8 +120,8 @@ TEST(FormPages, EachFieldHasItsLabelBracketsAndOneDotPerCharacter) {
   int fieldsSeen = 0;
   for (const applyform::FormField& field : applyform::FormFields) {
     const StoredImage& image = FormPage(field.page);
-    const std::string where = std::string(image.name) + " field " +
-                              std::to_string(static_cast<int>(field.answer));
+    const std::string where =
+        std::string(image.name) + " field " + std::to_string(static_cast<int>(field.answer));
     const int bracket = field.inputColumn - 1;
     EXPECT_EQ(CellOf(image, bracket, field.inputRow), (TextCell{'[', 0x78})) << where;
     EXPECT_EQ(TextOf(image, field.inputRow, field.inputColumn, field.inputColumn + field.limit - 1),
@@ -129,7 +129,9 @@ TEST(FormPages, EachFieldHasItsLabelBracketsAndOneDotPerCharacter) {
         << where;
     ExpectAttribute(image, field.inputRow, field.inputColumn, field.inputColumn + field.limit,
                     0x78);
-    EXPECT_EQ(CellOf(image, field.inputColumn + field.limit, field.inputRow), (TextCell{']', 0x78}))
+    // The file-name prefix runs on into "-vnt!.app]"; every other field closes at once.
+    const std::uint8_t closing = field.answer == applyform::Answer::filePrefix ? '-' : ']';
+    EXPECT_EQ(CellOf(image, field.inputColumn + field.limit, field.inputRow).character, closing)
         << where;
     if (field.page == 3) {
       ++fieldsSeen;
@@ -187,8 +189,8 @@ TEST(EssayPage, QuestionRowsAndFileNameLine) {
     for (int column = 3; column <= 78; ++column) {
       if (column >= line.column && column <= end) continue;
       const TextCell cell = CellOf(essay, column, line.row);
-      EXPECT_TRUE(cell == (TextCell{219, 0x07}) || (cell.character == ' ' &&
-                                                    console::Background(cell.attribute) == 7))
+      EXPECT_TRUE(cell == (TextCell{219, 0x07}) ||
+                  (cell.character == ' ' && console::Background(cell.attribute) == 7))
           << "row " << line.row << " column " << column;
     }
   }
@@ -208,10 +210,12 @@ TEST(ViewerHeader, KeyLegendCellByCellAndBlankRowsBelow) {
     std::uint8_t attribute;
   };
   const Span legend[] = {
-      {1, "Keys", 0x7F},      {5, ": ESC, ", 0x70},          {12, "\x18", 0x70},
-      {13, ", ", 0x70},       {15, "\x19", 0x70},            {16, ",", 0x70},
-      {17, "\xDB", 0x07},     {18, "pg up,", 0x70},          {24, "\xDC", 0x07},
-      {25, "pg dn, home, end", 0x70}, {41, "   ", 0x70},
+      {1, "Keys", 0x7F},  {5, ": ESC, ", 0x70},
+      {12, "\x18", 0x70}, {13, ", ", 0x70},
+      {15, "\x19", 0x70}, {16, ",", 0x70},
+      {17, "\xDB", 0x07}, {18, "pg up,", 0x70},
+      {24, "\xDC", 0x07}, {25, "pg dn, home, end", 0x70},
+      {41, "   ", 0x70},
   };
   const StoredImage& header = screens::ViewerHeader;
   int nextColumn = 1;
@@ -329,8 +333,8 @@ TEST(Documents, LayoutOfTheAreasTableAndTheRules) {
 
   // Seven paragraphs, each "x  " ... " x".
   const StoredImage& rules = screens::RulesDocument;
-  for (auto [first, last] : {std::pair{1, 2}, {4, 6}, {8, 9}, {11, 12}, {14, 15}, {17, 19},
-                             {21, 23}}) {
+  for (auto [first, last] :
+       {std::pair{1, 2}, {4, 6}, {8, 9}, {11, 12}, {14, 15}, {17, 19}, {21, 23}}) {
     EXPECT_EQ(TextOf(rules, first, 1, 3), "x  ") << "line " << first;
     const std::string lastLine = TextOf(rules, last, 1, 80);
     const auto end = lastLine.find_last_not_of(' ');
