@@ -1,78 +1,860 @@
+// The pictures. Everything is composed on the half-cell pixel grid of a Canvas (x 0-79, y 0
+// to 2*rows-1; cell row r holds pixels y = 2r-2 and 2r-1) and then refined cell by cell with
+// the three shades for texture and in-between tones.
 #include "screens/tools/art.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace screens::art {
 
 namespace {
 
-// Rough stone: dark grey blocks and shades on black, broken by mortar lines.
-void StoneWall(Canvas& canvas, int fromRow, int toRow) {
-  for (int row = fromRow; row <= toRow; ++row) {
+struct CellLook {
+  std::uint8_t character;
+  std::uint8_t attribute;
+};
+
+CellLook Solid(int colour) {
+  return colour < 8 ? CellLook{' ', Attr(7, colour)} : CellLook{FullBlock, Attr(colour, 0)};
+}
+
+// A tone between two colours: level 0 is all `from`, 4 all `to`, 1-3 the light, medium and
+// dark shade of `to` over `from`. A background must be 0-7, so when `from` is bright the
+// pair is turned round; two bright colours dim `from` to its dark partner.
+CellLook Mix(int from, int to, int level) {
+  level = std::clamp(level, 0, 4);
+  if (level == 0) return Solid(from);
+  if (level == 4) return Solid(to);
+  constexpr std::array<std::uint8_t, 3> shades{LightShade, MediumShade, DarkShade};
+  if (from < 8) return {shades[static_cast<std::size_t>(level - 1)], Attr(to, from)};
+  if (to < 8) return {shades[static_cast<std::size_t>(3 - level)], Attr(from, to)};
+  return {shades[static_cast<std::size_t>(level - 1)], Attr(to, DimColour(from))};
+}
+
+void PutLook(Canvas& canvas, int column, int row, CellLook look) {
+  canvas.Put(column, row, look.character, look.attribute);
+}
+
+// The colour a cell shows in its upper or lower half, for cells drawn solid or in halves.
+int ShownColour(const Canvas& canvas, int column, int row, bool upper) {
+  const std::uint8_t character = canvas.CharacterAt(column, row);
+  const std::uint8_t attribute = canvas.AttributeAt(column, row);
+  const int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
+  switch (character) {
+    case FullBlock:
+      return fg;
+    case UpperHalf:
+      return upper ? fg : bg;
+    case LowerHalf:
+      return upper ? bg : fg;
+    case DarkShade:
+      return fg;
+    default:
+      return bg;
+  }
+}
+
+using PixelTest = std::function<bool(int x, int y)>;
+
+// Fills a shape: cells wholly inside get the interior look (shades and all), cells on the
+// edge get a half block in the edge colour over whatever lies behind.
+void FillShape(Canvas& canvas, const PixelTest& inside,
+               const std::function<CellLook(int column, int row)>& interior,
+               const std::function<int(int x, int y)>& edgeColour) {
+  for (int row = 1; row <= canvas.Rows(); ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const double n = Noise(column, row, 7);
-      std::uint8_t character = n < 0.25  ? LightShade
-                               : n < 0.5 ? MediumShade
-                               : n < 0.7 ? DarkShade
-                                         : FullBlock;
-      if ((row + (column / 9) % 2 * 2) % 4 == 0) character = LowerHalf;
-      canvas.Put(column, row, character, Attr(8, 0));
+      const int x = column - 1, y = (row - 1) * 2;
+      const bool top = inside(x, y), bottom = inside(x, y + 1);
+      if (top && bottom) {
+        PutLook(canvas, column, row, interior(column, row));
+      } else if (top) {
+        canvas.SetPixel(x, y, edgeColour(x, y));
+      } else if (bottom) {
+        canvas.SetPixel(x, y + 1, edgeColour(x, y + 1));
+      }
+    }
+  }
+  canvas.CommitPixels();
+}
+
+void FillSolidShape(Canvas& canvas, const PixelTest& inside, int colour) {
+  canvas.Paint([&](int x, int y) { return inside(x, y) ? colour : -1; });
+  canvas.CommitPixels();
+}
+
+PixelTest Ellipse(double cx, double cy, double rx, double ry) {
+  return [=](int x, int y) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+}
+
+PixelTest Polygon(std::vector<std::pair<double, double>> points) {
+  return [points = std::move(points)](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    bool in = false;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+      const auto [xi, yi] = points[i];
+      const auto [xj, yj] = points[j];
+      if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+  };
+}
+
+PixelTest Stroke(double x0, double y0, double x1, double y1, double width) {
+  return [=](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5, dx = x1 - x0, dy = y1 - y0;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0) : 0.0;
+    const double ex = px - (x0 + t * dx), ey = py - (y0 + t * dy);
+    return ex * ex + ey * ey <= width * width / 4;
+  };
+}
+
+PixelTest Union(std::vector<PixelTest> parts) {
+  return [parts = std::move(parts)](int x, int y) {
+    return std::any_of(parts.begin(), parts.end(), [&](const PixelTest& p) { return p(x, y); });
+  };
+}
+
+// Turns the cells of a region that show one solid colour into a shade towards another.
+void ShadeRegion(Canvas& canvas, int fromColumn, int fromRow, int toColumn, int toRow, int colour,
+                 int towards, const std::function<int(int column, int row)>& level) {
+  for (int row = fromRow; row <= toRow; ++row) {
+    for (int column = fromColumn; column <= toColumn; ++column) {
+      if (column < 1 || column > 80 || row < 1 || row > canvas.Rows()) continue;
+      if (ShownColour(canvas, column, row, true) != colour ||
+          ShownColour(canvas, column, row, false) != colour) {
+        continue;
+      }
+      const int l = level(column, row);
+      if (l > 0) PutLook(canvas, column, row, Mix(colour, towards, l));
     }
   }
 }
 
+// ---- letters ----------------------------------------------------------------------------
+
+// Two alphabets for the network's name, drawn for this release: a heavy one of 6x7 and a
+// small one of 3x5 for the narrow logo of the form pages.
+struct Alphabet {
+  int width, height;
+  std::string_view (*rows)(char letter);
+};
+
+std::string_view HeavyRows(char letter) {
+  switch (letter) {
+    case 'V':
+      return "##..##"
+             "##..##"
+             "##..##"
+             "##..##"
+             "##..##"
+             ".####."
+             "..##..";
+    case 'A':
+      return ".####."
+             "##..##"
+             "##..##"
+             "######"
+             "##..##"
+             "##..##"
+             "##..##";
+    case 'N':
+      return "##..##"
+             "###.##"
+             "######"
+             "##.###"
+             "##..##"
+             "##..##"
+             "##..##";
+    case 'T':
+      return "######"
+             "######"
+             "..##.."
+             "..##.."
+             "..##.."
+             "..##.."
+             "..##..";
+    case 'O':
+      return ".####."
+             "##..##"
+             "##..##"
+             "##..##"
+             "##..##"
+             "##..##"
+             ".####.";
+    case 'R':
+      return "#####."
+             "##..##"
+             "##..##"
+             "#####."
+             "##.##."
+             "##..##"
+             "##..##";
+    case 'E':
+      return "######"
+             "##...."
+             "##...."
+             "#####."
+             "##...."
+             "##...."
+             "######";
+    default:
+      return "";
+  }
+}
+
+std::string_view SmallRows(char letter) {
+  switch (letter) {
+    case 'V':
+      return "#.#"
+             "#.#"
+             "#.#"
+             "#.#"
+             ".#.";
+    case 'A':
+      return ".#."
+             "#.#"
+             "###"
+             "#.#"
+             "#.#";
+    case 'N':
+      return "#.#"
+             "###"
+             "###"
+             "#.#"
+             "#.#";
+    case 'T':
+      return "###"
+             ".#."
+             ".#."
+             ".#."
+             ".#.";
+    case 'O':
+      return ".#."
+             "#.#"
+             "#.#"
+             "#.#"
+             ".#.";
+    case 'R':
+      return "##."
+             "#.#"
+             "##."
+             "#.#"
+             "#.#";
+    case 'E':
+      return "###"
+             "#.."
+             "##."
+             "#.."
+             "###";
+    default:
+      return "";
+  }
+}
+
+constexpr Alphabet Heavy{6, 7, &HeavyRows};
+constexpr Alphabet Small{3, 5, &SmallRows};
+
+// The word in letters of widthPx x heightPx pixels, gapPx apart, from (x0, y0).
+PixelTest Word(std::string_view word, int x0, int y0, int widthPx, int heightPx, int gapPx,
+               const Alphabet& alphabet = Heavy) {
+  return [=, &alphabet](int x, int y) {
+    if (y < y0 || y >= y0 + heightPx || x < x0) return false;
+    const int pitch = widthPx + gapPx;
+    const auto index = static_cast<std::size_t>((x - x0) / pitch);
+    const int u = (x - x0) % pitch;
+    if (index >= word.size() || u >= widthPx) return false;
+    // Scaled so that the first and last pixel of the glyph always land: no stroke is lost.
+    const auto scale = [](int at, int from, int to) {
+      return from <= 1 ? 0 : (at * (to - 1) + (from - 1) / 2) / (from - 1);
+    };
+    const int gx = scale(u, widthPx, alphabet.width);
+    const int gy = scale(y - y0, heightPx, alphabet.height);
+    const std::string_view rows = alphabet.rows(word[index]);
+    const auto at = static_cast<std::size_t>(gy * alphabet.width + gx);
+    return at < rows.size() && rows[at] == '#';
+  };
+}
+
+PixelTest Grow(const PixelTest& shape, int byX, int byY) {
+  return [=](int x, int y) {
+    for (int dy = -byY; dy <= byY; ++dy) {
+      for (int dx = -byX; dx <= byX; ++dx) {
+        if (shape(x + dx, y + dy)) return true;
+      }
+    }
+    return false;
+  };
+}
+
+// ---- stone -----------------------------------------------------------------------------
+
+// Courses of rough stones in dark grey on black: each course 5-7 pixels high, stones of
+// uneven length, the joints black. Inside a stone the noise picks full block or shades.
+void StoneWall(Canvas& canvas, int fromRow, int toRow, int seed) {
+  const int y0 = (fromRow - 1) * 2, y1 = toRow * 2 - 1;
+  std::vector<int> courseTop;
+  for (int y = y0, i = 0; y <= y1; ++i) {
+    courseTop.push_back(y);
+    y += 5 + static_cast<int>(Noise(i, 0, seed) * 3);
+  }
+  auto stone = [&](int x, int y) {
+    if (y < y0 || y > y1) return false;
+    std::size_t course = 0;
+    while (course + 1 < courseTop.size() && courseTop[course + 1] <= y) ++course;
+    const int top = courseTop[course];
+    const int bottom = course + 1 < courseTop.size() ? courseTop[course + 1] - 1 : y1 + 1;
+    if (y == top) return false;  // bed joint
+    // Head joints at uneven places, shifted from course to course.
+    int start = -static_cast<int>(Noise(static_cast<int>(course), 1, seed) * 8);
+    for (int k = 0; start < 80; ++k) {
+      const int length = 7 + static_cast<int>(Noise(static_cast<int>(course), k + 2, seed) * 9);
+      if (x == start + length) return false;
+      // Knock the corners off so the stones look rough.
+      const bool nearStart = x - start <= 1, nearEnd = start + length - x <= 1;
+      if (x > start && x < start + length && (nearStart || nearEnd) &&
+          (y == top + 1 || y == bottom) && Noise(x, y, seed + 9) < 0.7) {
+        return false;
+      }
+      start += length;
+    }
+    return true;
+  };
+  FillShape(
+      canvas, stone,
+      [&](int column, int row) {
+        const double n = Noise(column, row, seed + 3);
+        if (n < 0.40) return CellLook{FullBlock, Attr(8, 0)};
+        if (n < 0.72) return CellLook{DarkShade, Attr(8, 0)};
+        if (n < 0.92) return CellLook{MediumShade, Attr(8, 0)};
+        return CellLook{LightShade, Attr(8, 0)};
+      },
+      [](int, int) { return 8; });
+}
+
 }  // namespace
 
+// ---- main menu ---------------------------------------------------------------------------
+
 void DrawMainMenuArt(Canvas& canvas) {
-  StoneWall(canvas, 3, 25);
-  canvas.Fill(4, 6, 36, 6, LowerHalf, Attr(7, 0));
-  canvas.Fill(4, 7, 36, 11, ' ', 0x70);
-  canvas.Fill(4, 12, 36, 12, UpperHalf, Attr(7, 0));
-  canvas.Text(5, 7, "Hey sysop, lonely out there?", 0x70);
-  canvas.Text(5, 8, "Join Vantornet and talk with", 0x70);
-  canvas.Text(5, 9, "me and my friends every night,", 0x70);
-  canvas.Text(5, 10, "for no more than a poll or an", 0x70);
-  canvas.Text(5, 11, "e-mail costs you. Apply now! ;)", 0x70);
+  canvas.Fill(1, 3, 80, 25, ' ', 0x07);
+  StoneWall(canvas, 3, 25, 11);
+
+  // The woman, right half: head over x 50-66, shoulders at y 31, her hands with the
+  // flowers in front of her chest. Long black hair first, behind everything else.
+  const PixelTest hairBack = Union({
+      Ellipse(58, 17, 10.5, 11.5),
+      Polygon({{48, 14},
+               {68, 14},
+               {71, 26},
+               {73, 38},
+               {71.5, 45},
+               {66, 47},
+               {50, 47},
+               {44.5, 45},
+               {43, 38},
+               {45, 26}}),
+  });
+  FillSolidShape(canvas, hairBack, 0);
+  // Sheen on the crown and down the long hair, in dark grey shade.
+  ShadeRegion(canvas, 44, 4, 73, 24, 0, 8, [](int column, int row) {
+    if (row == 4 && column >= 54 && column <= 61) return 1;
+    if (row == 5 && (column == 52 || column == 64)) return 1;
+    if (row >= 12 && row <= 22 && (column == 47 || column == 70)) return 1;
+    if (row >= 16 && row <= 21 && (column == 45 || column == 72)) return 1;
+    return 0;
+  });
+
+  // Bare arms: upper arms down her sides, forearms bent in to the middle of her chest.
+  const PixelTest arms =
+      Union({Stroke(46.5, 33.5, 45.5, 43.5, 5), Stroke(45.5, 43.5, 58.5, 43.5, 4.4),
+             Stroke(70.5, 33.5, 71.5, 43.5, 5), Stroke(71.5, 43.5, 65.5, 45.5, 4.4)});
+  FillSolidShape(canvas, arms, 12);
+  // Her top, light blue, over the body between the arms.
+  FillSolidShape(canvas,
+                 Polygon({{48.5, 50},
+                          {48.5, 35},
+                          {50.5, 31.5},
+                          {55, 30.2},
+                          {61, 30.2},
+                          {66.5, 31.5},
+                          {68.5, 35},
+                          {68.5, 50}}),
+                 9);
+  // Neck and the scoop of the neckline.
+  FillSolidShape(
+      canvas,
+      Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)}),
+      12);
+  // Face: an oval a little narrower towards the chin.
+  const PixelTest face = [](int x, int y) {
+    const double cy = 17.5, ry = 9.5;
+    const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
+    const double rx = t > 0 ? 6.8 * (1 - 0.55 * t * t * t) : 6.8 * std::sqrt(1 - 0.3 * t * t);
+    const double dx = (x + 0.5 - 58) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  FillSolidShape(canvas, face, 12);
+  // Hair frames the face: a fringe swept to her left and locks down both cheeks.
+  FillSolidShape(canvas,
+                 Union({Polygon({{49, 12},
+                                 {52, 7.5},
+                                 {58, 6},
+                                 {64.5, 7.5},
+                                 {67.5, 12},
+                                 {66, 15.5},
+                                 {63.5, 11.5},
+                                 {58, 10.5},
+                                 {53, 12.5},
+                                 {51, 16.5}}),
+                        Polygon({{49.5, 13}, {52, 12.5}, {51.2, 21}, {52.2, 28}, {49, 28}}),
+                        Polygon({{64.5, 12.5}, {66.8, 13}, {67.5, 28}, {64.2, 28}, {65, 21}})}),
+                 0);
+  // Features: brows, lashes, eyes with their whites, nose, lips.
+  canvas.Paint([](int x, int y) {
+    const auto in = [&](int from, int to) { return x >= from && x <= to; };
+    if (y == 14 && (in(53, 56) || in(60, 63))) return 0;                              // brows
+    if (y == 16 && (in(53, 56) || in(60, 63))) return 0;                              // lashes
+    if (y == 17 && (in(54, 56) || in(60, 62))) return (x == 55 || x == 61) ? 0 : 15;  // eyes
+    if ((y == 19 || y == 20) && x == 58) return 6;                                    // nose
+    if (y == 21 && (x == 57 || x == 59)) return 6;
+    if (y == 23 && in(56, 60)) return 4;  // lips
+    if (y == 24 && in(57, 59)) return 4;
+    return -1;
+  });
+  canvas.CommitPixels();
+  // Brown shading: the side of the face away from the light, the shadow under the chin on
+  // the neck, the outer edges of the arms.
+  ShadeRegion(canvas, 51, 8, 66, 13, 12, 6, [](int column, int row) {
+    if (column == 52 && row >= 9) return 1;
+    if (column == 64 && row >= 9) return 2;
+    return 0;
+  });
+  ShadeRegion(canvas, 55, 13, 62, 16, 12, 6, [](int, int row) {
+    return row == 13 ? 3 : row == 14 ? 1 : 0;
+  });
+  ShadeRegion(canvas, 43, 16, 75, 23, 12, 6,
+              [](int column, int) { return column <= 46 || column >= 71 ? 1 : 0; });
+  // Folds in the top.
+  ShadeRegion(canvas, 49, 17, 68, 25, 9, 1, [](int column, int row) {
+    if (column == 50 || column == 67) return 2;
+    return (row >= 22 && (column == 53 || column == 63)) ? 1 : 0;
+  });
+
+  // The flowers: stems gathered in her hands, blooms fanned out above them at her chest.
+  struct Bloom {
+    double x, y;
+  };
+  const Bloom blooms[] = {{56, 34},   {60.5, 32.8}, {65, 33.5}, {69.5, 35.5},
+                          {58, 37.5}, {63, 37},     {67.5, 39}, {54.5, 38.5}};
+  for (std::size_t i = 0; i < std::size(blooms); ++i) {
+    const Bloom& bloom = blooms[i];
+    FillSolidShape(canvas, Stroke(bloom.x, bloom.y, 61.5 + 0.3 * (bloom.x - 61.5), 45, 1.1),
+                   i % 2 == 0 ? 10 : 2);
+  }
+  FillSolidShape(canvas, Union({Stroke(54.5, 41.5, 58, 43, 1.6), Stroke(69, 41, 65.5, 43.5, 1.6)}),
+                 10);  // leaves
+  FillSolidShape(canvas, Union({Stroke(61, 45, 61.5, 50, 1.4), Stroke(62.5, 45, 63.5, 50, 1.2)}),
+                 2);
+  canvas.Paint([&](int x, int y) {
+    for (const Bloom& bloom : blooms) {
+      const double dx = x + 0.5 - bloom.x, dy = y + 0.5 - bloom.y;
+      if (dx * dx + dy * dy <= 0.5) return 6;
+      if (dx * dx + dy * dy <= 3.4) return 14;
+    }
+    return -1;
+  });
+  canvas.CommitPixels();
+  // Her hands close round the stems: one above the other, fingers creased brown.
+  FillSolidShape(canvas, Union({Ellipse(60.2, 44, 2.6, 1.7), Ellipse(63.5, 45.8, 2.5, 1.7)}), 12);
+  canvas.Put(60, 23, LeftHalf, Attr(12, 6));
+  canvas.Put(63, 23, RightHalf, Attr(12, 6));
+
+  // The speech balloon, tail to the upper right.
+  canvas.Fill(5, 6, 35, 6, LowerHalf, Attr(7, 0));
+  canvas.Fill(4, 7, 35, 11, FullBlock, 0x07);
+  canvas.Fill(5, 12, 35, 12, UpperHalf, Attr(7, 0));
+  canvas.Put(4, 6, ' ', 0x07);
+  canvas.Put(36, 6, ' ', 0x07);
+  canvas.Put(36, 7, FullBlock, 0x07);
   canvas.Put(37, 7, FullBlock, 0x07);
-  canvas.Put(38, 7, UpperHalf, 0x07);
+  canvas.Put(38, 7, UpperHalf, Attr(7, 0));
+  canvas.Put(36, 8, UpperHalf, Attr(7, 0));
+  canvas.Fill(36, 9, 36, 11, ' ', 0x07);
+  canvas.Put(4, 12, ' ', 0x07);
+  canvas.Put(36, 12, ' ', 0x07);
+  canvas.Text(5, 7, "Hey sysop, lonely out there?", 0x70);
+  canvas.Text(5, 8, "Join Vantornet and talk to me", 0x70);
+  canvas.Text(5, 9, "and my friends every night,", 0x70);
+  canvas.Text(5, 10, "all for the price of a poll", 0x70);
+  canvas.Text(5, 11, "or an e-mail. Go on, apply!", 0x70);
 }
+
+// ---- form pages --------------------------------------------------------------------------
 
 void DrawFormArt(Canvas& canvas) {
-  canvas.Fill(1, 1, 37, 4, FullBlock, Attr(15, 0));
-  canvas.Fill(38, 1, 80, 4, FullBlock, Attr(8, 0));
-  canvas.Fill(1, 1, 1, 24, MediumShade, Attr(8, 0));
-  canvas.Fill(80, 1, 80, 24, MediumShade, Attr(8, 0));
-  canvas.Fill(43, 5, 79, 24, FullBlock, Attr(12, 0));
+  canvas.Fill(1, 1, 80, 25, ' ', 0x07);
+
+  // The name on a white cloud: small letters in light blue and blue, a white rim round
+  // them, light grey where the rim turns away from the light, cloud lumps beneath.
+  const PixelTest letters = Word("VANTORNET", 1, 1, 3, 5, 1, Small);
+  const PixelTest rim = Grow(letters, 1, 1);
+  const PixelTest cloud =
+      Union({Ellipse(4, 6.5, 5, 2.2), Ellipse(12, 7, 5, 2), Ellipse(20, 6.5, 5.5, 2.3),
+             Ellipse(28.5, 7, 5, 2), Ellipse(34.5, 6.2, 3.5, 2.4)});
+  canvas.Paint([&](int x, int y) {
+    if (x > 36 || y > 7) return -1;
+    if (letters(x, y)) return y <= 2 ? 9 : y == 3 ? (x % 2 ? 9 : 1) : 1;
+    if (rim(x, y)) return (letters(x - 1, y - 1) && !letters(x + 1, y + 1)) ? 7 : 15;
+    if (cloud(x, y)) return y == 7 && Noise(x, y, 3) < 0.4 ? 7 : 15;
+    return -1;
+  });
+  canvas.CommitPixels();
+
+  // The plate: dark grey, brushed, with a thin black frame line set in from its edge.
+  canvas.Paint([](int x, int y) {
+    if (x < 37 || y > 7) return -1;
+    const bool frame =
+        ((y == 1 || y == 6) && x >= 39 && x <= 78) || ((x == 39 || x == 78) && y >= 1 && y <= 6);
+    return frame ? 0 : 8;
+  });
+  canvas.CommitPixels();
+  for (int row = 2; row <= 3; ++row) {
+    for (int column = 41; column <= 76; ++column) {
+      const double n = Noise(column, row, 5);
+      if (n < 0.25)
+        canvas.Put(column, row, DarkShade, Attr(8, 0));
+      else if (n < 0.3)
+        canvas.Put(column, row, MediumShade, Attr(8, 0));
+    }
+  }
+
+  // Borders.
+  for (int row = 5; row <= 24; ++row) {
+    const double n = Noise(1, row, 4);
+    canvas.Put(1, row, n < 0.5 ? FullBlock : n < 0.8 ? DarkShade : MediumShade, Attr(8, 0));
+    const double m = Noise(80, row, 4);
+    canvas.Put(80, row, m < 0.5 ? FullBlock : m < 0.8 ? DarkShade : MediumShade, Attr(8, 0));
+  }
   canvas.Fill(1, 25, 80, 25, LowerHalf, Attr(8, 0));
+
+  // The face, a close-up at the right: x 42-78, y 8-47.
+  // Hair in light blue and blue, a big mass behind and beside the face.
+  FillShape(
+      canvas, Union({Ellipse(60, 24, 18, 17), Polygon({{42, 24}, {78, 24}, {78.5, 48}, {42, 48}})}),
+      [](int column, int row) {
+        // Strands fall straight down: the shade follows the column, with a little noise.
+        const double strand = Noise(column, 0, 21) + 0.25 * Noise(column, row, 22);
+        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
+        if (strand < 0.5) return CellLook{DarkShade, Attr(9, 1)};
+        if (strand > 1.1) return CellLook{LightShade, Attr(9, 1)};
+        return Solid(9);
+      },
+      [](int, int) { return 9; });
+  const PixelTest face = [](int x, int y) {
+    const double cy = 27, ry = 19;
+    const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
+    const double rx = t > 0 ? 11.5 * (1 - 0.5 * t * t) : 11.5 * std::sqrt(1 - 0.2 * t * t);
+    const double dx = (x + 0.5 - 60) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  FillSolidShape(canvas, face, 12);
+  // Fringe sweeping across the forehead.
+  FillShape(
+      canvas,
+      Polygon({{44, 16},
+               {50, 9},
+               {60, 6.5},
+               {71, 9},
+               {76, 17},
+               {72, 15},
+               {66, 13},
+               {58, 14.5},
+               {51, 17},
+               {47, 22}}),
+      [](int column, int row) {
+        return (column + row) % 4 == 0 ? CellLook{MediumShade, Attr(9, 1)} : Solid(9);
+      },
+      [](int, int) { return 9; });
+  // Brows, eyes (lids, whites, irises), nose, lips and teeth.
+  canvas.Paint([](int x, int y) {
+    const auto in = [&](int from, int to) { return x >= from && x <= to; };
+    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows
+    if (y == 22 && (x == 50 || x == 69)) return 0;
+    if (y == 25 && (in(51, 57) || in(62, 68))) return 0;  // upper lids
+    if (y == 26) {
+      if (in(52, 56)) return (x == 54 || x == 55) ? 0 : 15;
+      if (in(63, 67)) return (x == 64 || x == 65) ? 0 : 15;
+    }
+    if (y == 27 && (in(52, 56) || in(63, 67))) return 6;              // under the eyes
+    if ((y >= 28 && y <= 32) && x == 61) return 6;                    // nose ridge
+    if (y == 33 && (x == 58 || x == 62)) return 6;                    // nostrils
+    if (y == 37 && in(56, 64)) return 0;                              // upper lip
+    if (y == 38 && in(55, 65)) return (x == 55 || x == 65) ? 0 : 15;  // teeth, row 20
+    if (y == 39 && in(55, 65)) return 0;                              // lower lip
+    if (y == 40 && in(57, 63)) return 0;
+    return -1;
+  });
+  canvas.CommitPixels();
+  // Shading: the face turns from the light at the left.
+  // Shading: light from the upper left, so the right cheek, the jaw, the hollow under the
+  // lower lip and the side of the nose fall into brown.
+  ShadeRegion(canvas, 43, 5, 79, 24, 12, 6, [](int column, int row) {
+    if (column >= 69) return 3;
+    if (column >= 67 && row >= 12) return 2;
+    if (column >= 66 && row >= 15) return 1;
+    if (column <= 51 && row >= 12) return 1;
+    if (row >= 22) return column >= 56 && column <= 65 ? 1 : 2;  // jaw and chin
+    if (row == 21 && column >= 58 && column <= 63) return 1;     // under the lower lip
+    if (row >= 15 && row <= 16 && column == 62) return 2;        // beside the nose
+    if (row == 12 && (column == 53 || column == 66)) return 1;   // brow bones
+    return 0;
+  });
 }
 
+// ---- essay page --------------------------------------------------------------------------
+
 void DrawEssayArt(Canvas& canvas) {
-  canvas.Fill(1, 1, 80, 8, MediumShade, Attr(9, 1));
+  canvas.Fill(1, 1, 80, 25, ' ', 0x07);
+  // A textured ground of blue, lighter towards the middle rows.
+  for (int row = 1; row <= 8; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const double n = Noise(column, row, 31);
+      const int level =
+          std::clamp(static_cast<int>(n * 3.2) + (row >= 3 && row <= 6 ? 1 : 0), 0, 4);
+      PutLook(canvas, column, row, Mix(1, 9, level));
+    }
+  }
+  const PixelTest letters = Word("VANTORNET", 5, 2, 7, 12, 1);
+  // Drop shadow in black to lift the letters off the ground.
+  canvas.Paint([&](int x, int y) { return letters(x - 1, y - 1) && !letters(x, y) ? 0 : -1; });
+  canvas.CommitPixels();
+  FillShape(
+      canvas, letters,
+      [](int column, int row) {
+        if (row <= 4) return Solid(15);
+        if (row == 5) return (column % 2) ? Mix(15, 7, 2) : Solid(15);
+        if (row == 6) return Mix(15, 7, 3);
+        return Solid(7);
+      },
+      [](int, int y) { return y < 9 ? 15 : 7; });
+
   canvas.Fill(1, 9, 80, 9, ' ', 0x07);
-  canvas.Fill(1, 10, 1, 24, MediumShade, Attr(8, 0));
-  canvas.Fill(80, 10, 80, 24, MediumShade, Attr(8, 0));
-  canvas.Fill(2, 10, 2, 24, ' ', 0x07);
-  canvas.Fill(79, 10, 79, 24, ' ', 0x07);
+  for (int row = 10; row <= 24; ++row) {
+    for (int column : {1, 80}) {
+      const double n = Noise(column, row, 8);
+      canvas.Put(column, row, n < 0.45 ? FullBlock : n < 0.8 ? DarkShade : MediumShade, Attr(8, 0));
+    }
+    canvas.Put(2, row, ' ', 0x07);
+    canvas.Put(79, row, ' ', 0x07);
+  }
   canvas.Fill(1, 25, 80, 25, LowerHalf, Attr(8, 0));
   canvas.Put(1, 25, FullBlock, Attr(8, 0));
   canvas.Put(80, 25, FullBlock, Attr(8, 0));
 }
 
+// ---- viewer header -----------------------------------------------------------------------
+
 void DrawViewerHeaderArt(Canvas& canvas) {
-  canvas.Fill(1, 1, 80, 2, MediumShade, Attr(9, 1));
+  // Sky: light blue with blue shading, light grey breaking through.
+  for (int row = 1; row <= 2; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const double n = Noise(column, row, 41);
+      CellLook look = n < 0.45   ? Solid(9)
+                      : n < 0.75 ? Mix(1, 9, 3)
+                      : n < 0.9  ? Mix(1, 9, 2)
+                                 : Mix(9, 7, 2);
+      if (row == 2 && n > 0.93) look = Solid(7);
+      PutLook(canvas, column, row, look);
+    }
+  }
+  // The wall top: light grey bricks with black joints; row 3 is the coping, its upper edge
+  // against the sky.
   canvas.Fill(1, 3, 80, 5, FullBlock, Attr(7, 0));
+  canvas.Fill(1, 3, 80, 3, LowerHalf, Attr(7, 1));
+  for (int column = 1; column <= 80; ++column) {
+    if (column % 12 == 5) canvas.Put(column, 4, RightHalf, Attr(7, 0));
+    if (column % 12 == 11) canvas.Put(column, 5, RightHalf, Attr(7, 0));
+  }
+
+  // The creature peeking over: two big eyes on the sky, pupils squinting at its own nose.
+  for (int eye = 0; eye < 2; ++eye) {
+    const int left = eye == 0 ? 52 : 58;
+    canvas.Put(left, 1, LowerHalf, Attr(15, 1));
+    canvas.Fill(left + 1, 1, left + 3, 1, FullBlock, Attr(15, 0));
+    canvas.Put(left + 4, 1, LowerHalf, Attr(15, 1));
+    canvas.Fill(left, 2, left + 4, 2, FullBlock, Attr(7, 0));
+    canvas.Put(left + 1, 2, UpperHalf, Attr(15, 7));
+    canvas.Put(left + 2, 2, UpperHalf, Attr(15, 7));
+    canvas.Put(eye == 0 ? left + 3 : left + 1, 2, SmallSquare, Attr(0, 7));
+    canvas.Put(eye == 0 ? left + 3 : left + 1, 1, LowerHalf, Attr(0, 7));
+  }
+  canvas.Put(57, 1, ' ', Attr(7, 1));
+  // The nose: a big light red bulb between and below the eyes, hanging over the coping,
+  // brown on its shadow side and underneath.
+  canvas.Put(57, 2, LowerHalf, Attr(12, 7));
+  canvas.Fill(55, 3, 58, 4, FullBlock, Attr(12, 0));
+  canvas.Put(55, 3, LowerHalf, Attr(12, 1));
+  canvas.Put(59, 3, LowerHalf, Attr(6, 1));
+  canvas.Put(58, 3, DarkShade, Attr(12, 6));
+  canvas.Put(59, 4, FullBlock, Attr(6, 0));
+  canvas.Put(58, 4, MediumShade, Attr(12, 6));
+  canvas.Put(56, 3, FullBlock, Attr(12, 0));
+  canvas.Put(55, 5, UpperHalf, Attr(12, 7));
+  canvas.Put(56, 5, UpperHalf, Attr(12, 7));
+  canvas.Put(57, 5, UpperHalf, Attr(6, 7));
+  canvas.Put(58, 5, UpperHalf, Attr(6, 7));
+  // Hands: four fingers each curled over the coping, creases brown, tips down the wall.
+  for (int hand = 0; hand < 2; ++hand) {
+    const int first = hand == 0 ? 43 : 64;
+    for (int finger = 0; finger < 4; ++finger) {
+      const int a = first + finger * 2 + (hand == 0 ? 1 : 0);
+      canvas.Put(a, 2, LowerHalf, Attr(12, 1));
+      canvas.Put(a + 1, 2, LowerHalf, Attr(12, 1));
+      canvas.Put(a, 3, FullBlock, Attr(12, 0));
+      canvas.Put(a + 1, 3, LeftHalf, Attr(12, 6));
+      canvas.Put(a, 4, UpperHalf, Attr(12, 7));
+      canvas.Put(a + 1, 4, UpperHalf, Attr(6, 7));
+    }
+    // The thumb side, turned towards the face.
+    const int thumb = hand == 0 ? 43 : 72;
+    canvas.Put(thumb, 2, LowerHalf, Attr(6, 1));
+    canvas.Put(thumb, 3, MediumShade, Attr(12, 6));
+  }
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
 
+// ---- exit screen -------------------------------------------------------------------------
+
 void DrawExitArt(Canvas& canvas) {
-  canvas.Fill(7, 4, 70, 7, DarkShade, Attr(9, 1));
-  canvas.Fill(7, 8, 70, 11, FullBlock, Attr(15, 7));
+  canvas.Fill(1, 1, 80, 13, ' ', 0x08);
+  // Blue shade cells scattered above the logo.
+  for (int row = 1; row <= 3; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (row == 2 && column >= 10 && column <= 26) continue;
+      const double n = Noise(column, row, 51);
+      if (n < 0.06)
+        canvas.Put(column, row, LightShade, Attr(1, 0));
+      else if (n < 0.09)
+        canvas.Put(column, row, MediumShade, Attr(1, 0));
+    }
+  }
+  const PixelTest letters = Word("VANTORNET", 7, 6, 6, 14, 1);
+  // Drips: runs of paint hanging from the letters' lower edges.
+  const PixelTest drips = [&](int x, int y) {
+    if (y < 18 || y > 25) return false;
+    for (int top = y; top >= 16; --top) {
+      if (letters(x, top)) {
+        const double n = Noise(x, top, 61);
+        const int length = n < 0.5 ? 0 : n < 0.75 ? 2 : n < 0.92 ? 4 : 6;
+        return y - top <= length;
+      }
+    }
+    return false;
+  };
+  const auto colourAt = [](int y) {
+    if (y < 9) return 1;
+    if (y < 12) return 9;
+    if (y < 16) return 7;
+    return 15;
+  };
+  FillShape(
+      canvas, Union({letters, drips}),
+      [&](int, int row) {
+        switch (row) {
+          case 4:
+            return Solid(1);
+          case 5:
+            return Mix(1, 9, 2);
+          case 6:
+            return Solid(9);
+          case 7:
+            return Mix(9, 7, 2);
+          case 8:
+            return Solid(7);
+          case 9:
+            return Mix(7, 15, 2);
+          default:
+            return Solid(15);
+        }
+      },
+      [&](int, int y) { return colourAt(y); });
+  // Light grey glints on the white drips.
+  ShadeRegion(canvas, 1, 11, 80, 13, 15, 7,
+              [](int column, int) { return column % 3 == 0 ? 4 : 0; });
+  for (int row = 1; row <= 13; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (canvas.CharacterAt(column, row) == ' ' && (canvas.AttributeAt(column, row) >> 4) == 0) {
+        canvas.Put(column, row, ' ', 0x08);
+      }
+    }
+  }
 }
 
+// ---- news logo ---------------------------------------------------------------------------
+
 void DrawNewsLogo(Canvas& canvas) {
-  canvas.Fill(1, 1, 80, 4, MediumShade, Attr(11, 3));
-  canvas.Fill(1, 5, 4, 16, MediumShade, Attr(9, 1));
-  canvas.Fill(77, 5, 80, 16, MediumShade, Attr(9, 1));
-  canvas.Fill(12, 5, 68, 8, FullBlock, Attr(15, 0));
-  canvas.Fill(12, 9, 68, 12, LightShade, Attr(9, 1));
+  // An arch: the band between two rounded rectangles, its crown across lines 1-4 and its
+  // legs down both sides to line 16; cyan on the outside, then light cyan, light blue and
+  // blue towards the inside.
+  const auto roundedBox = [](double px, double py, double left, double top, double right,
+                             double radius) {
+    // Distance inside the box (open at the bottom), rounded at its two upper corners.
+    const double cx = std::clamp(px, left + radius, right - radius);
+    const double cy = std::max(py, top + radius);
+    if (py < top + radius && (px < left + radius || px > right - radius)) {
+      return radius - std::hypot(px - cx, py - cy);
+    }
+    return std::min({px - left, right - px, py - top});
+  };
+  const auto band = [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double outer = roundedBox(px, py, 0, 0, 80, 18);
+    const double inner = roundedBox(px, py, 10, 8, 70, 7);
+    if (outer < 0 || inner > 0) return -1.0;
+    return outer / (outer - inner);  // 0 at the outer edge, 1 at the inner
+  };
+  FillShape(
+      canvas, [&](int x, int y) { return y < 32 && band(x, y) >= 0; },
+      [&](int column, int row) {
+        const double t = band(column - 1, (row - 1) * 2);
+        if (t < 0.18) return Solid(3);
+        if (t < 0.32) return Mix(3, 11, 2);
+        if (t < 0.46) return Solid(11);
+        if (t < 0.58) return Mix(11, 9, 2);
+        if (t < 0.72) return Solid(9);
+        if (t < 0.86) return Mix(9, 1, 2);
+        return Mix(9, 1, 3);
+      },
+      [&](int x, int y) {
+        const double t = band(x, y);
+        return t < 0.32 ? 3 : t < 0.58 ? 11 : t < 0.86 ? 9 : 1;
+      });
+  // The name: white letters with light grey lower halves on lines 5-8.
+  const PixelTest letters = Word("VANTORNET", 13, 8, 5, 8, 1);
+  FillShape(
+      canvas, letters, [](int, int row) { return row <= 6 ? Solid(15) : Mix(15, 7, 3); },
+      [](int, int y) { return y < 12 ? 15 : 7; });
+  // Its reflection on lines 9-12, upside down and in blue.
+  const PixelTest mirrored = [&](int x, int y) { return y >= 16 && y < 24 && letters(x, 31 - y); };
+  FillShape(
+      canvas, mirrored,
+      [](int column, int row) {
+        if (row == 9) return Solid(9);
+        if (row == 10) return Mix(1, 9, 3);
+        if (row == 11) return (column % 2) ? Mix(1, 9, 1) : Solid(1);
+        return Mix(0, 1, 2);
+      },
+      [](int, int y) { return y < 20 ? 9 : 1; });
 }
 
 }  // namespace screens::art

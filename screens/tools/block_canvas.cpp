@@ -6,6 +6,20 @@
 
 namespace screens::art {
 
+namespace {
+
+// Which of two bright colours sharing a cell stays bright: white and skin before the rest,
+// so that faces and highlights keep their colour and hair or sky darkens to its partner.
+int KeepsBrightness(int colour) {
+  constexpr int order[] = {15, 12, 14, 10, 11, 13, 9, 8};
+  for (int i = 0; i < 8; ++i) {
+    if (order[i] == colour) return 8 - i;
+  }
+  return 0;
+}
+
+}  // namespace
+
 Canvas::Canvas(int rows, std::uint8_t character, std::uint8_t attribute)
     : rows_(rows),
       bytes_(static_cast<std::size_t>(rows * 160)),
@@ -126,7 +140,7 @@ void Canvas::CommitPixels() {
       if (bottom < 0) bottom = shown;
       if (top == bottom) {
         if (top < 8) {
-          Put(column, row, ' ', Attr(0, top));
+          Put(column, row, ' ', Attr(7, top));
         } else {
           Put(column, row, FullBlock, Attr(top, 0));
         }
@@ -134,6 +148,8 @@ void Canvas::CommitPixels() {
         Put(column, row, UpperHalf, Attr(top, bottom));
       } else if (top < 8) {
         Put(column, row, LowerHalf, Attr(bottom, top));
+      } else if (KeepsBrightness(bottom) > KeepsBrightness(top)) {
+        Put(column, row, LowerHalf, Attr(bottom, DimColour(top)));
       } else {
         Put(column, row, UpperHalf, Attr(top, DimColour(bottom)));
       }

@@ -50,7 +50,7 @@ class Canvas {
 
   // Turns the pixel grid into half and full blocks in the cells it covers; pixels left at -1
   // keep the cell. Two bright colours in one cell cannot both show (a background is 0-7):
-  // the lower one is dimmed to its dark partner.
+  // one of them (see KeepsBrightness) is dimmed to its dark partner.
   void CommitPixels();
 
  private:
