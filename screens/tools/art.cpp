@@ -390,34 +390,35 @@ void DrawMainMenuArt(Canvas& canvas) {
                           {68.5, 35},
                           {68.5, 50}}),
                  9);
-  // Neck and the scoop of the neckline.
-  FillSolidShape(
-      canvas,
-      Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)}),
-      12);
   // Face: an oval a little narrower towards the chin.
   const PixelTest face = [](int x, int y) {
     const double cy = 17.5, ry = 9.5;
     const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    const double rx = t > 0 ? 6.8 * (1 - 0.55 * t * t * t) : 6.8 * std::sqrt(1 - 0.3 * t * t);
+    const double rx = t > 0 ? 6.5 * (1 - 0.6 * t * t * t) : 6.5 * std::sqrt(1 - 0.35 * t * t);
     const double dx = (x + 0.5 - 58) / rx, dy = (y + 0.5 - cy) / ry;
     return dx * dx + dy * dy <= 1.0;
   };
+  // Neck and the scoop of the neckline; the chin throws a brown shadow on the neck.
+  const PixelTest neck =
+      Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)});
+  canvas.Paint([&](int x, int y) {
+    if (!neck(x, y)) return -1;
+    return y <= 28 && !face(x, y) ? 6 : 12;
+  });
+  canvas.CommitPixels();
   FillSolidShape(canvas, face, 12);
-  // Hair frames the face: a fringe swept to her left and locks down both cheeks.
+  // Hair frames the face: a fringe swept to her left over the brow.
   FillSolidShape(canvas,
-                 Union({Polygon({{49, 12},
-                                 {52, 7.5},
-                                 {58, 6},
-                                 {64.5, 7.5},
-                                 {67.5, 12},
-                                 {66, 15.5},
-                                 {63.5, 11.5},
-                                 {58, 10.5},
-                                 {53, 12.5},
-                                 {51, 16.5}}),
-                        Polygon({{49.5, 13}, {52, 12.5}, {51.2, 21}, {52.2, 28}, {49, 28}}),
-                        Polygon({{64.5, 12.5}, {66.8, 13}, {67.5, 28}, {64.2, 28}, {65, 21}})}),
+                 Polygon({{49, 12},
+                          {52, 7.5},
+                          {58, 6},
+                          {64.5, 7.5},
+                          {67.5, 12},
+                          {66, 15.5},
+                          {63.5, 11.5},
+                          {58, 10.5},
+                          {53, 12.5},
+                          {51, 16.5}}),
                  0);
   // Features: brows, lashes, eyes with their whites, nose, lips.
   canvas.Paint([](int x, int y) {
@@ -592,16 +593,17 @@ void DrawFormArt(Canvas& canvas) {
     if (y == 22 && (x == 50 || x == 69)) return 0;
     if (y == 25 && (in(51, 57) || in(62, 68))) return 0;  // upper lids
     if (y == 26) {
-      if (in(52, 56)) return (x == 54 || x == 55) ? 0 : 15;
-      if (in(63, 67)) return (x == 64 || x == 65) ? 0 : 15;
+      if (in(52, 56)) return (x == 54 || x == 55) ? 0 : 7;
+      if (in(63, 67)) return (x == 64 || x == 65) ? 0 : 7;
     }
-    if (y == 27 && (in(52, 56) || in(63, 67))) return 6;              // under the eyes
-    if ((y >= 28 && y <= 32) && x == 61) return 6;                    // nose ridge
-    if (y == 33 && (x == 58 || x == 62)) return 6;                    // nostrils
-    if (y == 37 && in(56, 64)) return 0;                              // upper lip
-    if (y == 38 && in(55, 65)) return (x == 55 || x == 65) ? 0 : 15;  // teeth, row 20
-    if (y == 39 && in(55, 65)) return 0;                              // lower lip
-    if (y == 40 && in(57, 63)) return 0;
+    if (y == 27 && (x == 52 || x == 67)) return 0;                  // outer corners
+    if ((y >= 28 && y <= 32) && x == 61) return 6;                  // nose ridge
+    if (y == 33 && (x == 58 || x == 62)) return 6;                  // nostrils
+    if (y == 36 && (x == 55 || x == 65)) return 0;                  // corners, turned up
+    if (y == 37 && in(56, 64)) return 0;                            // upper lip
+    if (y == 38 && in(56, 64)) return x == 56 || x == 64 ? 0 : 15;  // teeth, row 20
+    if (y == 39 && in(56, 64)) return 0;                            // lower lip
+    if (y == 40 && in(58, 62)) return 0;
     return -1;
   });
   canvas.CommitPixels();
@@ -686,17 +688,19 @@ void DrawViewerHeaderArt(Canvas& canvas) {
     if (column % 12 == 11) canvas.Put(column, 5, RightHalf, Attr(7, 0));
   }
 
-  // The creature peeking over: two big eyes on the sky, pupils squinting at its own nose.
+  // The creature peeking over: two big eyes on the sky, white above and light grey below,
+  // black pupils squinting in at its own nose.
   for (int eye = 0; eye < 2; ++eye) {
     const int left = eye == 0 ? 52 : 58;
     canvas.Put(left, 1, LowerHalf, Attr(15, 1));
     canvas.Fill(left + 1, 1, left + 3, 1, FullBlock, Attr(15, 0));
     canvas.Put(left + 4, 1, LowerHalf, Attr(15, 1));
-    canvas.Fill(left, 2, left + 4, 2, FullBlock, Attr(7, 0));
-    canvas.Put(left + 1, 2, UpperHalf, Attr(15, 7));
-    canvas.Put(left + 2, 2, UpperHalf, Attr(15, 7));
-    canvas.Put(eye == 0 ? left + 3 : left + 1, 2, SmallSquare, Attr(0, 7));
-    canvas.Put(eye == 0 ? left + 3 : left + 1, 1, LowerHalf, Attr(0, 7));
+    canvas.Fill(left, 2, left + 4, 2, UpperHalf, Attr(15, 7));
+    canvas.Put(left, 2, UpperHalf, Attr(7, 1));
+    canvas.Put(left + 4, 2, UpperHalf, Attr(7, 1));
+    const int pupil = eye == 0 ? left + 3 : left + 1;
+    canvas.Put(pupil, 2, ' ', Attr(7, 0));
+    canvas.Put(pupil, 1, UpperHalf, Attr(15, 0));
   }
   canvas.Put(57, 1, ' ', Attr(7, 1));
   // The nose: a big light red bulb between and below the eyes, hanging over the coping,
@@ -713,22 +717,22 @@ void DrawViewerHeaderArt(Canvas& canvas) {
   canvas.Put(56, 5, UpperHalf, Attr(12, 7));
   canvas.Put(57, 5, UpperHalf, Attr(6, 7));
   canvas.Put(58, 5, UpperHalf, Attr(6, 7));
-  // Hands: four fingers each curled over the coping, creases brown, tips down the wall.
+  // Hands: the backs of the hands on the coping, four fingertips curled down the face of
+  // the wall with brown shadow between them.
   for (int hand = 0; hand < 2; ++hand) {
     const int first = hand == 0 ? 43 : 64;
+    canvas.Fill(first, 2, first + 8, 2, LowerHalf, Attr(12, 1));
+    canvas.Fill(first, 3, first + 8, 3, FullBlock, Attr(12, 0));
     for (int finger = 0; finger < 4; ++finger) {
-      const int a = first + finger * 2 + (hand == 0 ? 1 : 0);
-      canvas.Put(a, 2, LowerHalf, Attr(12, 1));
-      canvas.Put(a + 1, 2, LowerHalf, Attr(12, 1));
-      canvas.Put(a, 3, FullBlock, Attr(12, 0));
-      canvas.Put(a + 1, 3, LeftHalf, Attr(12, 6));
+      const int a = first + finger * 2 + (hand == 0 ? 0 : 1);
       canvas.Put(a, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 1, 4, UpperHalf, Attr(6, 7));
+      canvas.Put(a + 1, 4, UpperHalf, Attr(finger == 3 ? 12 : 6, 7));
     }
-    // The thumb side, turned towards the face.
-    const int thumb = hand == 0 ? 43 : 72;
-    canvas.Put(thumb, 2, LowerHalf, Attr(6, 1));
-    canvas.Put(thumb, 3, MediumShade, Attr(12, 6));
+    // Knuckle shading on the side turned from the light, the thumb side in shadow.
+    const int outer = hand == 0 ? first : first + 8;
+    canvas.Put(outer, 2, LowerHalf, Attr(6, 1));
+    canvas.Put(outer, 3, MediumShade, Attr(12, 6));
+    canvas.Put(hand == 0 ? first + 8 : first, 4, UpperHalf, Attr(6, 7));
   }
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
