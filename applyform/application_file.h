@@ -21,9 +21,8 @@ inline constexpr std::string_view FileLineEnd = "\r\n";
 // begins in column 22.
 inline constexpr std::size_t LabelNameWidth = 19;
 inline constexpr std::string_view LabelSeparator = ": ";
-// Output is gathered here and handed to the system when it is full and at the close, so a
-// full disk shows at the check after a later line, or at the close. 128 bytes is what a text
-// file of the original runtime buffered.
+// Output is gathered in a buffer of this size and handed to the system when it is full and
+// at the close, so a full disk shows at the check after a later line, or at the close.
 inline constexpr std::size_t WriteBufferBytes = 128;
 
 // One line of the file.
@@ -124,7 +123,7 @@ inline constexpr std::array<CheckSite, 43> CheckSites{{
     {0x0A3C, 0x0755}, {0x0A3C, 0x077C}, {0x0A3C, 0x07AE},
 }};
 
-// Run-time error codes of the original runtime that a failed file operation can give.
+// Run-time error codes (DOS numbering) that a failed file operation can give.
 inline constexpr int CodePathNotFound = 3;
 inline constexpr int CodeTooManyOpenFiles = 4;
 inline constexpr int CodeAccessDenied = 5;
@@ -145,8 +144,8 @@ struct ErrnoCode {
   int code;
 };
 
-// The system's error numbers as the codes that the original's users knew for the same
-// trouble. A short write is CodeDiskWriteError whatever the error number.
+// The system's error numbers as the DOS codes for the same trouble. A short write is
+// CodeDiskWriteError whatever the error number.
 inline constexpr std::array<ErrnoCode, 23> ErrnoCodes{{
     // Denied access: a read-only file or a directory of that name, a directory that may
     // not be written, a file in use.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -69,7 +70,7 @@ TEST(CheckSites, EveryCheckHasItsOwnPlace) {
   EXPECT_EQ(CheckSites.size(), FileLines.size() + 2) << "create, one per line, close";
 }
 
-TEST(RuntimeErrorCode, SystemErrorsAsTheOriginalsCodes) {
+TEST(RuntimeErrorCode, SystemErrorsAsDosCodes) {
   const std::pair<int, int> cases[] = {
       {EACCES, 5},  {EPERM, 5},  {EISDIR, 5}, {EROFS, 5},    {ENOENT, 3},
       {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {ENOSPC, 101}, {EDQUOT, 101},
@@ -95,6 +96,22 @@ TEST(ApplicationFileName, OnlyEverInTheCurrentDirectory) {
   for (const auto& [prefix, name] : cases) {
     EXPECT_EQ(ApplicationFileName(prefix), name) << Visible(prefix);
   }
+}
+
+// The addresses a sysop reads in a message are listed in the file's documentation, in
+// check order.
+TEST(CheckSites, DocumentedInOrder) {
+  const std::string doc =
+      ReadBytes(fs::path(TEST_SOURCE_DIR) / ".." / "docs" / "application-file.md");
+  std::vector<CheckSite> listed;
+  for (std::size_t at = 0; (at = doc.find("| `", at)) != std::string::npos; ++at) {
+    unsigned segment, offset;
+    if (std::sscanf(doc.c_str() + at, "| `%4X:%4X` |", &segment, &offset) == 2) {
+      listed.push_back({static_cast<std::uint16_t>(segment), static_cast<std::uint16_t>(offset)});
+    }
+  }
+  EXPECT_TRUE(std::equal(listed.begin(), listed.end(), CheckSites.begin(), CheckSites.end()))
+      << listed.size() << " addresses listed";
 }
 
 // Failures that the file system gives root as well, through the model: the message at the
@@ -377,13 +394,16 @@ TEST_F(RealProgram, FullFileSystem) {
     GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
                  << "); the /dev/full and file-size cases cover code 101";
   }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{mountPoint};
   testing::WriteBytes(mountPoint / "filler", std::string(4096, 'f'));
   const ProgramRun run = RunApplyform(mountPoint, ProgramKeys(""), {});
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");
   EXPECT_TRUE(fs::exists(mountPoint / "-vnt!.app"));
   EXPECT_EQ(fs::file_size(mountPoint / "-vnt!.app"), 0u) << "the disk took nothing";
-  ::umount(mountPoint.c_str());
 }
 
 TEST_F(RealProgram, RefusedPrefixes) {
