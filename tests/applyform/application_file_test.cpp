@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -202,6 +203,32 @@ bool RunningAsRoot() {
   return ::geteuid() == 0;
 }
 
+// The build tree may lie where nobody cannot go (under /root, say): runs that drop root use a
+// copy of the program in a directory of its own that anyone may enter.
+std::string UnprivilegedCopy() {
+  struct Copy {
+    fs::path dir;
+    ~Copy() {
+      std::error_code ignored;
+      if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+  };
+  static const Copy copy = [] {
+    std::string pattern = (fs::temp_directory_path() / "applyform-bin-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return Copy{};
+    const fs::path dir = pattern;
+    fs::copy_file(APPLYFORM_BINARY, dir / "applyform");
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    return Copy{dir};
+  }();
+  return copy.dir.empty() ? std::string(APPLYFORM_BINARY) : (copy.dir / "applyform").string();
+}
+
+std::string ProgramFor(const RunSetup& setup) {
+  return setup.unprivileged && RunningAsRoot() ? UnprivilegedCopy() : APPLYFORM_BINARY;
+}
+
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];
@@ -219,6 +246,7 @@ std::string ReadAll(int fd) {
 ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunSetup& setup) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
+  const std::string program = ProgramFor(setup);  // before the fork: the copy is made once
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(outPipe[1], STDOUT_FILENO);
@@ -239,10 +267,11 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
     }
     const std::string keysCopy = keys;
-    char* const argv[] = {const_cast<char*>(APPLYFORM_BINARY), const_cast<char*>("--headless"),
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--headless"),
                           const_cast<char*>("--keys"), const_cast<char*>(keysCopy.c_str()),
                           nullptr};
-    ::execv(APPLYFORM_BINARY, argv);
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     ::_exit(127);
   }
   ::close(outPipe[1]);
