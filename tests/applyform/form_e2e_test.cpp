@@ -99,5 +99,17 @@ TEST_F(FormEndToEnd, RuntimeErrorOnTheTerminal) {
       << "the essay page stays";
 }
 
+// Ctrl-C in the terminal is Ctrl-Break: the program ends at once and writes no file.
+TEST_F(FormEndToEnd, CtrlBreakLeavesNoFile) {
+  testsupport::PtySession session(APPLYFORM_BINARY, Options());
+  OpenForm(session);
+  session.Send("Zed\r19");
+  ASSERT_TRUE(session.WaitUntil([&] { return Row(session, 10, 18, 2) == "19"; }));
+  session.Send("\x03");
+  ASSERT_TRUE(session.WaitForExit()) << session.Screen().Text();
+  EXPECT_EQ(session.ExitCode(), 255);
+  EXPECT_TRUE(Entries().empty());
+}
+
 }  // namespace
 }  // namespace applyform
