@@ -67,8 +67,8 @@ TEST(DrawLine, AReversedLineLightsTheSamePixels) {
     forward.DrawLine(e[0], e[1], e[2], e[3], 4);
     backward.DrawLine(e[2], e[3], e[0], e[1], 4);
     const Points lit = LitPixels(forward);
-    EXPECT_EQ(lit, LitPixels(backward)) << "line (" << e[0] << "," << e[1] << ")-(" << e[2] << ","
-                                        << e[3] << ")";
+    EXPECT_EQ(lit, LitPixels(backward))
+        << "line (" << e[0] << "," << e[1] << ")-(" << e[2] << "," << e[3] << ")";
     EXPECT_TRUE(lit.count({e[0], e[1]}) && lit.count({e[2], e[3]}));
     EXPECT_EQ(lit.size(),
               static_cast<std::size_t>(std::max(std::abs(e[2] - e[0]), std::abs(e[3] - e[1])) + 1));
@@ -82,9 +82,9 @@ struct BoxCase {
 
 TEST(FillBox, FillsEdgesIncludedWhicheverCornersComeFirstClippedToTheScreen) {
   const BoxCase cases[] = {
-      {5, 8, 10, 20, 5, 8, 10, 20},       {10, 20, 5, 8, 5, 8, 10, 20},
-      {10, 8, 5, 20, 5, 8, 10, 20},       {0, 300, 640, 350, 0, 300, 639, 349},
-      {-20, -5, 3, 2, 0, 0, 3, 2},        {-9, -9, -1, -1, 1, 0, 0, 0},
+      {5, 8, 10, 20, 5, 8, 10, 20},   {10, 20, 5, 8, 5, 8, 10, 20},
+      {10, 8, 5, 20, 5, 8, 10, 20},   {0, 300, 640, 350, 0, 300, 639, 349},
+      {-20, -5, 3, 2, 0, 0, 3, 2},    {-9, -9, -1, -1, 1, 0, 0, 0},
       {700, 10, 650, 20, 1, 0, 0, 0},
   };
   for (const BoxCase& c : cases) {
@@ -123,7 +123,8 @@ TEST(DrawCircle, ReachesTheRoundedRadiusAcrossAndTheAspectScaledRadiusDown) {
       bottom = std::max(bottom, y);
       EXPECT_EQ(screen.Pixel(x, y), 2);
     }
-    EXPECT_EQ((std::array{left, right, top, bottom}), (std::array{c.left, c.right, c.top, c.bottom}))
+    EXPECT_EQ((std::array{left, right, top, bottom}),
+              (std::array{c.left, c.right, c.top, c.bottom}))
         << "radius " << c.radius;
     // An outline and not a disc: the centre stays dark once the ring has a hole.
     if (c.radius >= 5) {
@@ -170,9 +171,9 @@ struct EgaColorCase {
 
 TEST(EgaPalette, SixBitValuesGiveFourLevelsPerChannel) {
   const EgaColorCase cases[] = {
-      {0, {0, 0, 0}},          {1, {0, 0, 0xAA}},       {2, {0, 0xAA, 0}},
-      {4, {0xAA, 0, 0}},       {7, {0xAA, 0xAA, 0xAA}}, {8, {0, 0, 0x55}},
-      {20, {0xAA, 0x55, 0}},   {36, {0xFF, 0, 0}},      {56, {0x55, 0x55, 0x55}},
+      {0, {0, 0, 0}},           {1, {0, 0, 0xAA}},        {2, {0, 0xAA, 0}},
+      {4, {0xAA, 0, 0}},        {7, {0xAA, 0xAA, 0xAA}},  {8, {0, 0, 0x55}},
+      {20, {0xAA, 0x55, 0}},    {36, {0xFF, 0, 0}},       {56, {0x55, 0x55, 0x55}},
       {62, {0xFF, 0xFF, 0x55}}, {63, {0xFF, 0xFF, 0xFF}},
   };
   for (const EgaColorCase& c : cases) EXPECT_EQ(EgaColorToRgb(c.value), c.rgb) << c.value;
@@ -300,8 +301,8 @@ TEST(ReadLine, EchoesAtTheCursorTakesBackWithBackspaceAndEndsLikePrintLine) {
   Screen& screen = machine.Display();
   screen.SetGraphicsMode();
   screen.SetDrawColors(4);
-  for (Key key : {Key{'a', 0}, Key{'b', 0}, Key{BackspaceCode, 0}, MakeExtendedKey(ExtendedKey::Left),
-                  Key{'c', 0}, Key{EnterCode, 0}}) {
+  for (Key key : {Key{'a', 0}, Key{'b', 0}, Key{BackspaceCode, 0},
+                  MakeExtendedKey(ExtendedKey::Left), Key{'c', 0}, Key{EnterCode, 0}}) {
     machine.Keys().Push(key);
   }
   screen.LocateText(24, 30);

@@ -17,9 +17,9 @@ TEST(ToneTable, IsOneBlockThreeTimesWithinTheSpeakerRange) {
     int position;  // counted from 1
     int value;
   };
-  const Spot spots[] = {{1, 4},    {15, 4},    {16, 9},   {225, 3},  {226, 319}, {245, 175},
-                        {326, 0},  {327, 31},  {529, 63}, {530, 290}, {545, 115}, {546, 196}, {565, 63}, {569, 63},
-                        {570, 4},  {1139, 4},  {1707, 63}};
+  const Spot spots[] = {{1, 4},    {15, 4},   {16, 9},   {225, 3},   {226, 319}, {245, 175},
+                        {326, 0},  {327, 31}, {529, 63}, {530, 290}, {545, 115}, {546, 196},
+                        {565, 63}, {569, 63}, {570, 4},  {1139, 4},  {1707, 63}};
   for (const Spot& s : spots) EXPECT_EQ(ToneTable[s.position - 1], s.value) << s.position;
   for (std::size_t i = 0; i < 569; ++i) {
     ASSERT_EQ(ToneTable[i], ToneTable[i + 569]) << i;
@@ -71,7 +71,8 @@ double Magnitude(const std::vector<std::int16_t>& samples, double frequencyHz) {
   double re = 0;
   double im = 0;
   for (std::size_t n = 0; n < samples.size(); ++n) {
-    const double angle = 2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / SampleRateHz;
+    const double angle =
+        2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / SampleRateHz;
     re += samples[n] * std::cos(angle);
     im -= samples[n] * std::sin(angle);
   }

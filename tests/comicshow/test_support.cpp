@@ -57,11 +57,13 @@ ShowRun RunShowHeadless(HeadlessSettings settings,
 
 ProcessResult RunCommand(const std::string& command) {
   static int counter = 0;
-  const auto base = std::filesystem::temp_directory_path() /
-                    ("comicshow_cmd_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  const auto base =
+      std::filesystem::temp_directory_path() /
+      ("comicshow_cmd_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   const std::string outPath = base.string() + ".out";
   const std::string errPath = base.string() + ".err";
-  const int status = std::system((command + " >" + Quote(outPath) + " 2>" + Quote(errPath)).c_str());
+  const int status =
+      std::system((command + " >" + Quote(outPath) + " 2>" + Quote(errPath)).c_str());
   ProcessResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   auto slurp = [](const std::string& path) {
@@ -137,7 +139,8 @@ WavFile ReadWav(const std::filesystem::path& path) {
     throw std::runtime_error("not a WAV file: " + path.string());
   }
   for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+    const std::string id(bytes.begin() + static_cast<long>(at),
+                         bytes.begin() + static_cast<long>(at) + 4);
     const std::uint32_t size = u32(at + 4);
     if (id == "fmt ") {
       wav.format = u16(at + 8);

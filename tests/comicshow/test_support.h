@@ -19,14 +19,13 @@ namespace comicshow::testing {
 // with attribute 0 behind it.
 bool CellShows(const Screen& screen, int row, int column, char character, int foreground);
 // The first column from `column` on where `text` is not drawn as expected, or 0.
-int FirstMismatch(const Screen& screen, int row, int column, std::string_view text,
-                  int foreground);
+int FirstMismatch(const Screen& screen, int row, int column, std::string_view text, int foreground);
 
 // What a headless run of the whole show left behind.
 struct ShowRun {
   int exitCode = -1;
-  std::vector<Screen> screens;         // one per ShowMoment, in order
-  std::vector<Screen> firstStarBeat;   // the screen as the first starfield tone starts
+  std::vector<Screen> screens;        // one per ShowMoment, in order
+  std::vector<Screen> firstStarBeat;  // the screen as the first starfield tone starts
   Screen finalScreen;
   std::vector<ScheduledTone> tones;
   int toneReadPosition = 0;
