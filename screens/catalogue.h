@@ -16,8 +16,8 @@ struct StoredImage {
   console::ImageSource Source() const { return {name, bytes, 0}; }
 };
 
-extern const StoredImage MainMenuScreen, FormPage1, FormPage2, EssayPage, ViewerHeader,
-    ExitScreen, AreasDocument, RulesDocument, NewsDocument, ContactDocument, InternetoDocument;
+extern const StoredImage MainMenuScreen, FormPage1, FormPage2, EssayPage, ViewerHeader, ExitScreen,
+    AreasDocument, RulesDocument, NewsDocument, ContactDocument, InternetoDocument;
 
 // The eleven, in catalogue order.
 std::span<const StoredImage* const> Catalogue();

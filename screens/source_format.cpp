@@ -75,8 +75,7 @@ std::optional<SourceError> StoreCell(Layer layer, char32_t cell, int lineNumber,
   }
   if (value >= BackgroundDigits.size()) {
     return SourceError{lineNumber, row, column,
-                       "background " + Quoted(cell) +
-                           " sets the blink bit; backgrounds are 0-7"};
+                       "background " + Quoted(cell) + " sets the blink bit; backgrounds are 0-7"};
   }
   bytes[at + 1] = static_cast<std::uint8_t>(bytes[at + 1] | (value << 4));
   return std::nullopt;
@@ -87,10 +86,18 @@ std::optional<SourceError> StoreCell(Layer layer, char32_t cell, int lineNumber,
 bool IsAllowedImageCharacter(std::uint8_t code) {
   if (code >= 0x20 && code <= 0x7E) return true;
   switch (code) {
-    case 219: case 220: case 223: case 221: case 222:  // full and half blocks
-    case 176: case 177: case 178:                      // light, medium, dark shade
-    case 254: case 255:                                // small square, no-break space
-    case 24: case 25:                                  // up and down arrows
+    case 219:
+    case 220:
+    case 223:
+    case 221:
+    case 222:  // full and half blocks
+    case 176:
+    case 177:
+    case 178:  // light, medium, dark shade
+    case 254:
+    case 255:  // small square, no-break space
+    case 24:
+    case 25:  // up and down arrows
       return true;
     default:
       return false;
@@ -114,8 +121,7 @@ ParseResult ParseImageSource(std::string_view text, int rows) {
       const int have = rowsSeen[static_cast<std::size_t>(layer)];
       return SourceError{atLine, have + 1, 1,
                          std::string(LayerNames[static_cast<std::size_t>(layer)]) + " has " +
-                             std::to_string(have) + " rows, the image has " +
-                             std::to_string(rows)};
+                             std::to_string(have) + " rows, the image has " + std::to_string(rows)};
     }
     return std::nullopt;
   };
@@ -137,11 +143,11 @@ ParseResult ParseImageSource(std::string_view text, int rows) {
     if (line.front() == '[') {
       const int next = layer + 1;
       if (next > BackgroundLayer || line != LayerNames[static_cast<std::size_t>(next)]) {
-        const std::string expected =
-            next > BackgroundLayer ? "no further layer"
-                                   : std::string(LayerNames[static_cast<std::size_t>(next)]);
-        return fail({lineNumber, 0, 0, "expected " + expected + " here, found " +
-                                           std::string(line)});
+        const std::string expected = next > BackgroundLayer
+                                         ? "no further layer"
+                                         : std::string(LayerNames[static_cast<std::size_t>(next)]);
+        return fail(
+            {lineNumber, 0, 0, "expected " + expected + " here, found " + std::string(line)});
       }
       if (auto error = checkComplete(lineNumber)) return fail(*error);
       layer = next;
@@ -157,9 +163,9 @@ ParseResult ParseImageSource(std::string_view text, int rows) {
       std::u32string cells;
       if (auto error = SplitRow(line, lineNumber, row, cells)) return fail(*error);
       for (int column = 1; column <= console::ScreenColumns; ++column) {
-        if (auto error = StoreCell(static_cast<Layer>(layer),
-                                   cells[static_cast<std::size_t>(column - 1)], lineNumber, row,
-                                   column, bytes)) {
+        if (auto error =
+                StoreCell(static_cast<Layer>(layer), cells[static_cast<std::size_t>(column - 1)],
+                          lineNumber, row, column, bytes)) {
           return fail(*error);
         }
       }

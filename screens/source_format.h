@@ -25,9 +25,9 @@ inline constexpr std::string_view ForegroundDigits = "0123456789ABCDEF";
 inline constexpr std::string_view BackgroundDigits = "01234567";
 
 struct SourceError {
-  int line = 0;        // line of the source file, from 1 (0: the file as a whole)
-  int row = 0;         // image row, from 1 (0: none)
-  int column = 0;      // image column, from 1 (0: none)
+  int line = 0;    // line of the source file, from 1 (0: the file as a whole)
+  int row = 0;     // image row, from 1 (0: none)
+  int column = 0;  // image column, from 1 (0: none)
   std::string message;
 };
 

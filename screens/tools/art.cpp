@@ -9,8 +9,10 @@ void StoneWall(Canvas& canvas, int fromRow, int toRow) {
   for (int row = fromRow; row <= toRow; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const double n = Noise(column, row, 7);
-      std::uint8_t character = n < 0.25 ? LightShade : n < 0.5 ? MediumShade : n < 0.7 ? DarkShade
-                                                                                        : FullBlock;
+      std::uint8_t character = n < 0.25  ? LightShade
+                               : n < 0.5 ? MediumShade
+                               : n < 0.7 ? DarkShade
+                                         : FullBlock;
       if ((row + (column / 9) % 2 * 2) % 4 == 0) character = LowerHalf;
       canvas.Put(column, row, character, Attr(8, 0));
     }

@@ -54,7 +54,9 @@ int Canvas::PixelAt(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y * 80 + x)];
 }
 
-void Canvas::ClearPixels() { std::fill(pixels_.begin(), pixels_.end(), -1); }
+void Canvas::ClearPixels() {
+  std::fill(pixels_.begin(), pixels_.end(), -1);
+}
 
 void Canvas::FillEllipse(double centreX, double centreY, double radiusX, double radiusY,
                          int colour) {
@@ -105,7 +107,9 @@ void Canvas::Paint(const std::function<int(int x, int y)>& paint) {
   }
 }
 
-int DimColour(int colour) { return colour >= 8 ? colour - 8 : colour; }
+int DimColour(int colour) {
+  return colour >= 8 ? colour - 8 : colour;
+}
 
 void Canvas::CommitPixels() {
   for (int row = 1; row <= rows_; ++row) {

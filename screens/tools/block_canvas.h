@@ -11,10 +11,9 @@
 namespace screens::art {
 
 // Code page 437 codes the art is drawn with.
-inline constexpr std::uint8_t FullBlock = 219, LowerHalf = 220, UpperHalf = 223,
-                              LeftHalf = 221, RightHalf = 222, LightShade = 176,
-                              MediumShade = 177, DarkShade = 178, SmallSquare = 254,
-                              NoBreakSpace = 255, UpArrow = 24, DownArrow = 25;
+inline constexpr std::uint8_t FullBlock = 219, LowerHalf = 220, UpperHalf = 223, LeftHalf = 221,
+                              RightHalf = 222, LightShade = 176, MediumShade = 177, DarkShade = 178,
+                              SmallSquare = 254, NoBreakSpace = 255, UpArrow = 24, DownArrow = 25;
 
 constexpr std::uint8_t Attr(int foreground, int background) {
   return static_cast<std::uint8_t>((background << 4) | foreground);

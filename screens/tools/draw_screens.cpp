@@ -50,8 +50,9 @@ void FormLabels(Canvas& canvas, int page) {
     int bracketColumn = field.inputColumn - 1;
     if (!field.prompt.empty() && field.promptRow == field.inputRow) {
       const int colonColumn = field.promptColumn + static_cast<int>(field.prompt.size()) + 1;
-      canvas.Put(colonColumn, field.inputRow, ':', 0x78);
-      if (colonColumn + 1 != bracketColumn) Fail("field " + std::string(field.prompt) + " misplaced");
+      canvas.Text(colonColumn - 1, field.inputRow, " :", 0x78);
+      if (colonColumn + 1 != bracketColumn)
+        Fail("field " + std::string(field.prompt) + " misplaced");
     } else {
       canvas.Put(bracketColumn - 1, field.inputRow, ':', 0x78);
     }
@@ -64,9 +65,12 @@ void FormLabels(Canvas& canvas, int page) {
 
 void EssayCells(Canvas& canvas) {
   canvas.Fill(3, 10, 78, 24, FullBlock, 0x07);
-  canvas.Text(5, 11, "This is the essay question.  In this section tell us a little bit about", 0x78);
-  canvas.Text(4, 12, "yourself and how you would like to get mail (email or polling a node),", 0x78);
-  canvas.Text(4, 13, "also tell us if you have any ruvo or kalmisar members on your board.  Be", 0x78);
+  canvas.Text(5, 11, "This is the essay question.  In this section tell us a little bit about",
+              0x78);
+  canvas.Text(4, 12, "yourself and how you would like to get mail (email or polling a node),",
+              0x78);
+  canvas.Text(4, 13, "also tell us if you have any ruvo or kalmisar members on your board.  Be",
+              0x78);
   canvas.Text(4, 14, "sure to include your explanation for applying to this net and why we", 0x78);
   canvas.Text(4, 15, "should accept you.  Leaving this blank will result in automatic rejection.",
               0x78);
@@ -98,8 +102,8 @@ void PlaceLines(Canvas& canvas, const std::vector<DocumentLine>& lines) {
   for (const DocumentLine& line : lines) {
     if (line.line < 1 || line.line > canvas.Rows()) Fail("document line out of range");
     if (line.text.size() > 80) {
-      Fail("document line " + std::to_string(line.line) + " is wider than 80: " +
-           std::string(line.text));
+      Fail("document line " + std::to_string(line.line) +
+           " is wider than 80: " + std::string(line.text));
     }
     canvas.Text(1, line.line, line.text, 0x07);
   }
@@ -231,11 +235,13 @@ int main(int argc, char** argv) {
   Write(dir, "ViewerHeader", Header(),
         {"Rows 1-5 show above every document; rows 6-16 are covered by its window."});
   Write(dir, "ExitScreen", Exit(), {"The dripping logo shown after Quit!."});
-  Write(dir, "AreasDocument", [] {
-    Canvas canvas = Document(33, AreasLines());
-    AreasTable(canvas);
-    return canvas;
-  }(), {"Lines 30-33 never come into view."});
+  Write(dir, "AreasDocument",
+        [] {
+          Canvas canvas = Document(33, AreasLines());
+          AreasTable(canvas);
+          return canvas;
+        }(),
+        {"Lines 30-33 never come into view."});
   Write(dir, "RulesDocument", Document(27, RulesLines()), {"Lines 24-27 never come into view."});
   Write(dir, "NewsDocument", News(), {"Lines 1-16 are the logo; line 38 never comes into view."});
   Write(dir, "ContactDocument", Document(24, ContactLines()), {"Never scrolls: 24 lines."});

@@ -40,7 +40,8 @@ bool ParseEntry(const std::string& argument, ImageEntry& entry) {
   return !entry.name.empty() && entry.rows > 0 && !entry.path.empty();
 }
 
-void WriteBlock(std::ostream& out, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+void WriteBlock(std::ostream& out, const std::string& name,
+                const std::vector<std::uint8_t>& bytes) {
   out << "alignas(16) constexpr std::uint8_t " << name << "Bytes[" << bytes.size() << "] = {";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 20 == 0) out << "\n   ";
@@ -87,8 +88,8 @@ int main(int argc, char** argv) {
 
   out << "}  // namespace\n\n";
   for (const ImageEntry& entry : entries) {
-    out << "constinit const StoredImage " << entry.name << "{\"" << entry.name << "\", " << entry.name
-        << "Bytes, " << entry.rows << "};\n";
+    out << "constinit const StoredImage " << entry.name << "{\"" << entry.name << "\", "
+        << entry.name << "Bytes, " << entry.rows << "};\n";
   }
   out << "\nstd::span<const StoredImage* const> Catalogue() {\n"
       << "  static constexpr const StoredImage* images[] = {";
