@@ -50,9 +50,14 @@ int signalPipe[2] = {-1, -1};
 struct CrashRestore {
   volatile std::sig_atomic_t active = 0;
   termios saved{};
+  // Colours reset, the cursor shown where the program last had it; rewritten at each
+  // picture, with the length cleared meanwhile so a handler never sends half of it.
+  char bytes[48] = {};
+  volatile std::sig_atomic_t length = 0;
 };
 CrashRestore crashRestore;
-constexpr char CrashRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
+// Where the cursor should go is not known: a fresh line, so the prompt does not land mid-row.
+constexpr char PlainRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
 
 constexpr std::array<int, 5> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
 constexpr std::array<int, 6> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -66,8 +71,10 @@ void OnSignal(int signalNumber) {
 
 void OnFatalSignal(int signalNumber) {
   if (crashRestore.active) {
+    const std::size_t length = static_cast<std::size_t>(crashRestore.length);
     [[maybe_unused]] const ssize_t written =
-        write(STDOUT_FILENO, CrashRestoreBytes, sizeof CrashRestoreBytes - 1);
+        length > 0 ? write(STDOUT_FILENO, crashRestore.bytes, length)
+                   : write(STDOUT_FILENO, PlainRestoreBytes, sizeof PlainRestoreBytes - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &crashRestore.saved);
   }
   // SA_RESETHAND put the default action back: the signal ends the process as it would have.
@@ -139,6 +146,7 @@ class TerminalDisplay final : public Display {
     havePicture_ = true;
     if (restored_ || tooSmall_) return;
     WriteAll(writer_.Update(screen, cursor));
+    PrepareCrashRestore();
   }
 
   std::vector<InputEvent> WaitForInput(int timeoutMs) override {
@@ -187,7 +195,7 @@ class TerminalDisplay final : public Display {
     crashRestore.active = 0;
     if (activeDisplay == this) activeDisplay = nullptr;
     if (tooSmall_ || !havePicture_) {
-      WriteAll(std::string(CrashRestoreBytes));
+      WriteAll(std::string(PlainRestoreBytes));
     } else {
       WriteAll(writer_.Restore(lastCursor_));
     }
@@ -235,6 +243,16 @@ class TerminalDisplay final : public Display {
     for (int signalNumber : FatalSignals) sigaction(signalNumber, &fatal, nullptr);
   }
 
+  void PrepareCrashRestore() {
+    if (lastCursor_ == preparedCursor_) return;
+    const std::string bytes = writer_.Restore(lastCursor_);
+    crashRestore.length = 0;
+    if (bytes.size() > sizeof crashRestore.bytes) return;
+    std::memcpy(crashRestore.bytes, bytes.data(), bytes.size());
+    crashRestore.length = static_cast<std::sig_atomic_t>(bytes.size());
+    preparedCursor_ = lastCursor_;
+  }
+
   // Shows the picture, or while the terminal is too small for it a note saying so.
   void FollowSize() {
     const TerminalSize size = QuerySize();
@@ -242,6 +260,8 @@ class TerminalDisplay final : public Display {
     writer_.Invalidate();
     if (small) {
       tooSmall_ = true;
+      crashRestore.length = 0;
+      preparedCursor_.reset();
       std::string note = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
       note += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
               ".\r\n";
@@ -251,7 +271,9 @@ class TerminalDisplay final : public Display {
       return;
     }
     tooSmall_ = false;
-    if (havePicture_) WriteAll(writer_.Update(lastScreen_, lastCursor_));
+    if (!havePicture_) return;
+    WriteAll(writer_.Update(lastScreen_, lastCursor_));
+    PrepareCrashRestore();
   }
 
   void TakeSignals(std::vector<InputEvent>& events) {
@@ -304,6 +326,7 @@ class TerminalDisplay final : public Display {
   AnsiWriter writer_;
   TextScreen lastScreen_{};
   CursorState lastCursor_{};
+  std::optional<CursorState> preparedCursor_;
   bool havePicture_ = false;
   bool tooSmall_ = false;
   bool restored_ = false;
