@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "applyform/export_screens.h"
 #include "applyform/options.h"
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
@@ -42,9 +41,6 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("applyform %s\n", APPLYFORM_VERSION);
     return 0;
-  }
-  if (options.exportDir) {
-    return applyform::ExportScreens(*options.exportDir);
   }
 
   console::KeyScript script;

@@ -116,8 +116,8 @@ TEST(DocumentViewer, ScrollRulesForEveryDocumentLength) {
       EXPECT_EQ(applyform::ApplyScrollKey(0x47, top, n), 0) << n;
       EXPECT_EQ(applyform::ApplyScrollKey(0x50, top, n), std::min<int>(top + 1, c.last)) << n;
       EXPECT_EQ(applyform::ApplyScrollKey(0x48, top, n), std::max(top - 1, 0)) << n;
-      for (std::uint8_t other : {13, 27, 'p', 'h', 0x4B, 0x4D}) {
-        EXPECT_EQ(applyform::ApplyScrollKey(other, top, n), top) << n << " key " << int(other);
+      for (int other : {13, 27, int{'p'}, int{'h'}, 0x4B, 0x4D}) {
+        EXPECT_EQ(applyform::ApplyScrollKey(static_cast<std::uint8_t>(other), top, n), top) << n << " key " << other;
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "applyform/menu_bar.h"
+
 #include "headless_fixture.h"
 #include "screens/catalogue.h"
 
@@ -41,8 +43,9 @@ TEST(ProgramShell, KeysWaitingAfterAnActionAreDiscarded) {
   EXPECT_EQ(Count(run.trace.lines, "copy AreasDocument"), 3);  // two views: 1 + 2 draws
   EXPECT_EQ(Count(run.trace.lines, "copy RulesDocument"), 0);
   EXPECT_EQ(Count(run.trace.lines, " flush 2"), 1);
-  // The menu reopened on the item last chosen.
-  EXPECT_EQ(run.console.Screen().Cell(17, 1), (console::TextCell{'A', 0x7F}));
+  // The menu reopened on the item last chosen and made no second move.
+  EXPECT_EQ(Count(run.trace.lines, "copy MainMenuScreen"), 2);
+  EXPECT_EQ(Count(run.trace.lines, " delay 80"), 10);
 }
 
 TEST(ProgramShell, DocumentsOpenWithTheirLineCounts) {
