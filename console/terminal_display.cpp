@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "console/ansi_writer.h"
 #include "console/terminal_keys.h"
@@ -23,8 +24,20 @@ namespace console {
 namespace {
 
 // Long enough for the rest of a key's sequence to follow its ESC over a slow link, short
-// enough that a lone Escape still feels immediate.
-constexpr int EscapeDelayMs = 25;
+// enough that a lone Escape still feels immediate. ESCDELAY overrides it, as in ncurses.
+constexpr int DefaultEscapeDelayMs = 25;
+
+int EscapeDelayMs() {
+  static const int delayMs = [] {
+    const char* value = std::getenv("ESCDELAY");
+    if (value == nullptr) return DefaultEscapeDelayMs;
+    char* end = nullptr;
+    const long parsed = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && parsed >= 0 && parsed <= 10000 ? static_cast<int>(parsed)
+                                                                          : DefaultEscapeDelayMs;
+  }();
+  return delayMs;
+}
 
 // What terminfo says about the terminal (filled in at the end of this file, where the
 // terminfo header's capability macros can do no harm).
@@ -59,7 +72,7 @@ CrashRestore crashRestore;
 // Where the cursor should go is not known: a fresh line, so the prompt does not land mid-row.
 constexpr char PlainRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
 
-constexpr std::array<int, 5> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
+constexpr std::array<int, 6> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array<int, 6> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 void OnSignal(int signalNumber) {
@@ -169,7 +182,7 @@ class TerminalDisplay final : public Display {
       }
       if (!pending_.empty()) {
         const int escapeMs =
-            static_cast<int>(std::max<std::int64_t>(0, pendingSinceMs_ + EscapeDelayMs - now));
+            static_cast<int>(std::max<std::int64_t>(0, pendingSinceMs_ + EscapeDelayMs() - now));
         waitMs = waitMs < 0 ? escapeMs : std::min(waitMs, escapeMs);
       }
 
@@ -288,9 +301,16 @@ class TerminalDisplay final : public Display {
           case SIGWINCH:
             FollowSize();
             break;
-          case SIGCONT:  // back from a stop: the shell has had the terminal meanwhile
-            EnterRawMode();
-            FollowSize();
+          case SIGTSTP:
+            Suspend();
+            break;
+          case SIGCONT:
+            // Back from a stop we could not see coming (SIGSTOP): the shell has had the
+            // terminal meanwhile. After our own suspend this is done already.
+            if (!std::exchange(resumedFromSuspend_, false)) {
+              EnterRawMode();
+              FollowSize();
+            }
             break;
           default:
             events.push_back(InputEvent::Terminate(128 + signalNumber));
@@ -298,6 +318,23 @@ class TerminalDisplay final : public Display {
         }
       }
     }
+  }
+
+  // Gives the terminal back to the shell as at the end, stops, and takes it again when
+  // continued.
+  void Suspend() {
+    WriteAll(tooSmall_ || !havePicture_ ? std::string(PlainRestoreBytes)
+                                        : writer_.Restore(lastCursor_));
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &defaultAction, &ours);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+    resumedFromSuspend_ = true;
+    EnterRawMode();
+    FollowSize();
   }
 
   void ReadInput(std::vector<InputEvent>& events) {
@@ -315,7 +352,7 @@ class TerminalDisplay final : public Display {
 
   void Decode(std::vector<InputEvent>& events) {
     if (pending_.empty()) return;
-    const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs;
+    const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs();
     KeyDecodeResult result = DecodeTerminalKeys(pending_, waitedEnough, keys_);
     events.insert(events.end(), result.events.begin(), result.events.end());
     pending_.erase(0, result.consumed);
@@ -331,6 +368,7 @@ class TerminalDisplay final : public Display {
   bool tooSmall_ = false;
   bool restored_ = false;
   bool inputClosed_ = false;
+  bool resumedFromSuspend_ = false;
   std::string pending_;
   std::int64_t pendingSinceMs_ = 0;
 };

@@ -66,16 +66,16 @@ void Settle(PtySession& session) {
 void Idle(int seconds) {
   PtySession session(APPLYFORM_BINARY);
   Settle(session);
-  const long ticks = CpuTicks(session.Pid());
-  const long switches = ContextSwitches(session.Pid());
+  const long ticks = CpuTicks(session.ProgramPid());
+  const long switches = ContextSwitches(session.ProgramPid());
   const auto start = std::chrono::steady_clock::now();
   session.WaitUntil([] { return false; }, seconds * 1000);
   const double elapsed = Seconds(std::chrono::steady_clock::now() - start);
-  const double cpu = static_cast<double>(CpuTicks(session.Pid()) - ticks) /
+  const double cpu = static_cast<double>(CpuTicks(session.ProgramPid()) - ticks) /
                      static_cast<double>(sysconf(_SC_CLK_TCK));
   std::printf("idle at the menu for %.1f s: CPU %.3f s (%.2f %% of one core), %.0f wake-ups/s\n",
               elapsed, cpu, 100.0 * cpu / elapsed,
-              static_cast<double>(ContextSwitches(session.Pid()) - switches) / elapsed);
+              static_cast<double>(ContextSwitches(session.ProgramPid()) - switches) / elapsed);
 }
 
 // The menu moves typed ahead in one go; each starts the moment the one before ends, so the

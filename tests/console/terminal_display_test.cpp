@@ -233,6 +233,28 @@ TEST_F(TerminalDisplay, EveryWayOutLeavesTheTerminalSane) {
   }
 }
 
+TEST_F(TerminalDisplay, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  PtySession session(TERMINAL_PROBE_BINARY, Options());
+  ASSERT_TRUE(ShowsModel(session));
+  auto echoes = [&] { return (session.TerminalModes().c_lflag & ECHO) != 0; };
+  ASSERT_FALSE(echoes());
+  auto stopped = [&] {
+    std::ifstream in("/proc/" + std::to_string(session.ProgramPid()) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && stat.size() > name + 2 && stat[name + 2] == 'T';
+  };
+  session.Signal(SIGTSTP);
+  EXPECT_TRUE(session.WaitUntil(stopped));
+  EXPECT_TRUE(echoes());
+  EXPECT_TRUE(session.WaitUntil([&] { return session.Screen().CursorVisible(); }));
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntil([&] { return !echoes(); }));
+  EXPECT_TRUE(ShowsModel(session));
+  KeyAndWait(session, "\x1b[A");
+  EXPECT_EQ(Logged(), (std::vector<int>{0, 0x48}));
+}
+
 TEST_F(TerminalDisplay, RefusesToRunWithoutATerminal) {
   const std::string output = (directory_ / "out.txt").string();
   struct Case {
