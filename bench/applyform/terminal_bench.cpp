@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
+// CPU time in nanoseconds where the kernel keeps it (/proc/PID/schedstat), which is finer
+// than the 10 ms clock ticks of /proc/PID/stat.
+std::optional<long long> CpuNanoseconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  if (in >> ns) return ns;
+  return std::nullopt;
+}
+
 long ContextSwitches(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   long total = 0;
@@ -66,16 +76,20 @@ void Settle(PtySession& session) {
 void Idle(int seconds) {
   PtySession session(APPLYFORM_BINARY);
   Settle(session);
-  const long ticks = CpuTicks(session.ProgramPid());
-  const long switches = ContextSwitches(session.ProgramPid());
+  const pid_t pid = session.ProgramPid();
+  const long ticks = CpuTicks(pid);
+  const std::optional<long long> ns = CpuNanoseconds(pid);
+  const long switches = ContextSwitches(pid);
   const auto start = std::chrono::steady_clock::now();
   session.WaitUntil([] { return false; }, seconds * 1000);
   const double elapsed = Seconds(std::chrono::steady_clock::now() - start);
-  const double cpu = static_cast<double>(CpuTicks(session.ProgramPid()) - ticks) /
-                     static_cast<double>(sysconf(_SC_CLK_TCK));
-  std::printf("idle at the menu for %.1f s: CPU %.3f s (%.2f %% of one core), %.0f wake-ups/s\n",
+  const std::optional<long long> nsAfter = CpuNanoseconds(pid);
+  const double cpu = ns && nsAfter ? static_cast<double>(*nsAfter - *ns) / 1e9
+                                   : static_cast<double>(CpuTicks(pid) - ticks) /
+                                         static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::printf("idle at the menu for %.1f s: CPU %.4f s (%.3f %% of one core), %.0f wake-ups/s\n",
               elapsed, cpu, 100.0 * cpu / elapsed,
-              static_cast<double>(ContextSwitches(session.ProgramPid()) - switches) / elapsed);
+              static_cast<double>(ContextSwitches(pid) - switches) / elapsed);
 }
 
 // The menu moves typed ahead in one go; each starts the moment the one before ends, so the
