@@ -191,10 +191,11 @@ class TerminalDisplay final : public Display {
       if (ready < 0 && errno != EINTR) return events;
       if (ready > 0 && (fds[0].revents & POLLIN)) TakeSignals(events);
       if (ready > 0 && fds[1].revents != 0) ReadInput(events);
-      if (ready == 0 && pending_.empty() && hasDeadline && !tooSmall_ && NowMs() >= deadlineMs) {
+      if (hasDeadline && !tooSmall_ && NowMs() >= deadlineMs) {
+        // Time is up; an unfinished sequence stays for the next call to finish.
+        Decode(events);
         return events;
       }
-      if (ready == 0 && timeoutMs == 0 && pending_.empty()) return events;
     }
   }
 
