@@ -158,6 +158,25 @@ TEST_F(TerminalRun, ViewerScrollsWithEveryFormOfThePageKeys) {
   EXPECT_EQ(session.ExitCode(), 255);
 }
 
+TEST_F(TerminalRun, TypedTextReachesTheFormAsCodePage437) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(std::string("LC_ALL=") + locale);
+    PtyOptions options = Options();
+    options.locale = locale;
+    PtySession session(APPLYFORM_BINARY, options);
+    Play(session, {
+                      {"\r", "Enter"},  // Apply: the form's first field
+                      {"Zo\xc3\xab", "\"Zo\xc3\xab\""},
+                      {"\xe2\x96\x91\xc2\xbd", "\"\xe2\x96\x91\xc2\xbd\""},  // shade, one half
+                      {"\x7f", "Backspace"},  // DEL, as most terminals send it
+                      {"\b", "Backspace"},
+                  });
+    session.Send("\x03");
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitCode(), 255);
+  }
+}
+
 TEST_F(TerminalRun, QuitLeavesTheExitScreenWithTheCursorAtRow15AndTheTerminalSane) {
   struct Case {
     const char* term;
