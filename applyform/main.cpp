@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "applyform/export_screens.h"
 #include "applyform/options.h"
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     std::printf("applyform %s\n", APPLYFORM_VERSION);
     return 0;
   }
+
+  if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
 
   console::KeyScript script;
   try {
