@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/display.h"
+#include "console/keys.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_compare.h"
 
@@ -252,7 +253,7 @@ TEST_F(TerminalDisplay, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_TRUE(session.WaitUntil([&] { return !echoes(); }));
   EXPECT_TRUE(ShowsModel(session));
   KeyAndWait(session, "\x1b[A");
-  EXPECT_EQ(Logged(), (std::vector<int>{0, 0x48}));
+  EXPECT_EQ(Logged(), (std::vector<int>{0, console::ScanUp}));
 }
 
 TEST_F(TerminalDisplay, RefusesToRunWithoutATerminal) {
