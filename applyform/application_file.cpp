@@ -13,8 +13,8 @@ namespace applyform {
 
 namespace {
 
-// The file as the system holds it, with the runtime's buffer in front of it. Like the
-// original's text files, a failed transfer is remembered as a code until the next check.
+// The file as the system holds it, with a buffer in front of it. A failed transfer is
+// remembered as a code until the next check looks at it.
 class BufferedFile {
  public:
   explicit BufferedFile(int fd) : fd_(fd) {}
@@ -113,7 +113,7 @@ void RuntimeErrorHalt(console::Console& console, int code, CheckSite site) {
   console.WriteText(message);
   console.WriteLineEnd();
   if (console.IsHeadless()) {
-    // With no screen to read, the message reaches standard output as the original wrote it.
+    // With no screen to read, the message goes to standard output as well.
     std::fputs((message + std::string(FileLineEnd)).c_str(), stdout);
     std::fflush(stdout);
   }

@@ -21,9 +21,8 @@ inline constexpr std::string_view FileLineEnd = "\r\n";
 // begins in column 22.
 inline constexpr std::size_t LabelNameWidth = 19;
 inline constexpr std::string_view LabelSeparator = ": ";
-// Output is gathered here and handed to the system when it is full and at the close, so a
-// full disk shows at the check after a later line, or at the close. 128 bytes is what a text
-// file of the original runtime buffered.
+// Output is gathered in a buffer of this size and handed to the system when it is full and
+// at the close, so a full disk shows at the check after a later line, or at the close.
 inline constexpr std::size_t WriteBufferBytes = 128;
 
 // One line of the file.
@@ -44,51 +43,51 @@ inline constexpr std::string_view DottedRule =
     "...............................................................................";
 static_assert(DottedRule.size() == 79);
 
-constexpr FileLine Text(std::string_view text) {
+constexpr FileLine FixedLine(std::string_view text) {
   return {FileLine::Kind::text, text};
 }
-constexpr FileLine Labelled(std::string_view name, Answer answer) {
+constexpr FileLine LabelledLine(std::string_view name, Answer answer) {
   return {FileLine::Kind::labelled, name, answer};
 }
 
 inline constexpr std::array<FileLine, 41> FileLines{{
-    Text(DottedRule),
-    Text("                       Vantornet! Dedicated To The Art Scene"),
-    Text(DottedRule),
-    Text(""),
-    Text("GENERAL INFORMATION"),
-    Text(""),
-    Labelled("Alias", Answer::alias),
-    Labelled("Real Name", Answer::realName),
-    Labelled("Age", Answer::age),
-    Labelled("Voice Phone Number", Answer::voicePhoneNumber),
-    Labelled("City", Answer::city),
-    Labelled("State", Answer::state),
-    Labelled("Country", Answer::country),
-    Labelled("City/State Abbr.", Answer::cityStateAbbr),
-    Labelled("My Current Affils", Answer::currentAffils),
-    Labelled("Email Address", Answer::emailAddress),
-    Labelled("Method of Contact", Answer::contactMethod),
-    Text(""),
-    Text("BBS INFORMATION"),
-    Text(""),
-    Labelled("BBS Name", Answer::bbsName),
-    Labelled("Baud Rate(s)", Answer::baudRates),
-    Labelled("Board Number(s)", Answer::boardNumbers),
-    Labelled("Type Of Mailer", Answer::mailerType),
-    Labelled("up 24 hours", Answer::up24Hours),
-    Labelled("Megs Online", Answer::megsOnline),
-    Labelled("Number Of Users", Answer::numberOfUsers),
-    Labelled("Length Bbs Up", Answer::lengthBbsUp),
-    Labelled("Main Focus Of BBS", Answer::mainFocus),
-    Labelled("BBS Affiliations 1", Answer::bbsAffils1),
-    Labelled("BBS Affiliations 2", Answer::bbsAffils2),
+    FixedLine(DottedRule),
+    FixedLine("                       Vantornet! Dedicated To The Art Scene"),
+    FixedLine(DottedRule),
+    FixedLine(""),
+    FixedLine("GENERAL INFORMATION"),
+    FixedLine(""),
+    LabelledLine("Alias", Answer::alias),
+    LabelledLine("Real Name", Answer::realName),
+    LabelledLine("Age", Answer::age),
+    LabelledLine("Voice Phone Number", Answer::voicePhoneNumber),
+    LabelledLine("City", Answer::city),
+    LabelledLine("State", Answer::state),
+    LabelledLine("Country", Answer::country),
+    LabelledLine("City/State Abbr.", Answer::cityStateAbbr),
+    LabelledLine("My Current Affils", Answer::currentAffils),
+    LabelledLine("Email Address", Answer::emailAddress),
+    LabelledLine("Method of Contact", Answer::contactMethod),
+    FixedLine(""),
+    FixedLine("BBS INFORMATION"),
+    FixedLine(""),
+    LabelledLine("BBS Name", Answer::bbsName),
+    LabelledLine("Baud Rate(s)", Answer::baudRates),
+    LabelledLine("Board Number(s)", Answer::boardNumbers),
+    LabelledLine("Type Of Mailer", Answer::mailerType),
+    LabelledLine("up 24 hours", Answer::up24Hours),
+    LabelledLine("Megs Online", Answer::megsOnline),
+    LabelledLine("Number Of Users", Answer::numberOfUsers),
+    LabelledLine("Length Bbs Up", Answer::lengthBbsUp),
+    LabelledLine("Main Focus Of BBS", Answer::mainFocus),
+    LabelledLine("BBS Affiliations 1", Answer::bbsAffils1),
+    LabelledLine("BBS Affiliations 2", Answer::bbsAffils2),
     // The two lines of "other nets" share one line of the file.
     {FileLine::Kind::joined, "Other Nets", Answer::otherNets1, Answer::otherNets2},
-    Labelled("Bbs Rating", Answer::bbsRating),
-    Text(""),
-    Text("ESSAY QUESTION"),
-    Text(""),
+    LabelledLine("Bbs Rating", Answer::bbsRating),
+    FixedLine(""),
+    FixedLine("ESSAY QUESTION"),
+    FixedLine(""),
     {FileLine::Kind::answer, "", Answer::essay1},
     {FileLine::Kind::answer, "", Answer::essay2},
     {FileLine::Kind::answer, "", Answer::essay3},
@@ -124,7 +123,7 @@ inline constexpr std::array<CheckSite, 43> CheckSites{{
     {0x0A3C, 0x0755}, {0x0A3C, 0x077C}, {0x0A3C, 0x07AE},
 }};
 
-// Run-time error codes of the original runtime that a failed file operation can give.
+// Run-time error codes (DOS numbering) that a failed file operation can give.
 inline constexpr int CodePathNotFound = 3;
 inline constexpr int CodeTooManyOpenFiles = 4;
 inline constexpr int CodeAccessDenied = 5;
@@ -145,8 +144,8 @@ struct ErrnoCode {
   int code;
 };
 
-// The system's error numbers as the codes that the original's users knew for the same
-// trouble. A short write is CodeDiskWriteError whatever the error number.
+// The system's error numbers as the DOS codes for the same trouble. A short write is
+// CodeDiskWriteError whatever the error number.
 inline constexpr std::array<ErrnoCode, 23> ErrnoCodes{{
     // Denied access: a read-only file or a directory of that name, a directory that may
     // not be written, a file in use.

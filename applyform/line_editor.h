@@ -7,7 +7,8 @@
 
 namespace applyform {
 
-// The most characters a text of the program may hold (a byte string of the original's kind).
+// The most characters a text of the program may hold: its texts are byte strings with a
+// one-byte length.
 inline constexpr int MaxTextLength = 255;
 
 // Reads keys until Enter and returns the text typed, at most limit characters (clamped to

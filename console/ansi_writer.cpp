@@ -9,21 +9,6 @@ namespace console {
 
 namespace {
 
-// xterm's 256-colour palette beyond the 16 theme colours: a 6x6x6 cube on these levels,
-// then 24 greys from 8 to 238 in steps of 10.
-constexpr std::array<int, 6> CubeLevels{0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
-
-constexpr Rgb Xterm256(int index) {
-  if (index >= 232) {
-    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {grey, grey, grey};
-  }
-  const int cube = index - 16;
-  return {static_cast<std::uint8_t>(CubeLevels[static_cast<std::size_t>(cube / 36)]),
-          static_cast<std::uint8_t>(CubeLevels[static_cast<std::size_t>(cube / 6 % 6)]),
-          static_cast<std::uint8_t>(CubeLevels[static_cast<std::size_t>(cube % 6)])};
-}
-
 constexpr int DistanceSquared(Rgb a, Rgb b) {
   const int red = a.red - b.red, green = a.green - b.green, blue = a.blue - b.blue;
   return red * red + green * green + blue * blue;
@@ -34,8 +19,8 @@ constexpr std::array<std::uint8_t, 16> BuildNearest256() {
   for (std::size_t cga = 0; cga < 16; ++cga) {
     int best = 16;
     for (int index = 16; index < 256; ++index) {
-      if (DistanceSquared(Xterm256(index), CgaPalette[cga]) <
-          DistanceSquared(Xterm256(best), CgaPalette[cga])) {
+      if (DistanceSquared(Xterm256Color(index), CgaPalette[cga]) <
+          DistanceSquared(Xterm256Color(best), CgaPalette[cga])) {
         best = index;
       }
     }

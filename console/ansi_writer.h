@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "console/cga_palette.h"
 #include "console/display.h"
 #include "console/text_screen.h"
 
@@ -18,6 +19,21 @@ enum class ColorMode {
   Ansi16,      // the eight ANSI colours, bright foregrounds as 90-97
   Ansi8,       // the eight ANSI colours, bright foregrounds as bold
 };
+
+// xterm's 256-colour palette beyond the 16 theme colours, which most terminals copy: a
+// 6x6x6 cube on these levels (16-231), then 24 greys from 8 to 238 in steps of 10.
+inline constexpr std::array<std::uint8_t, 6> Xterm256CubeLevels{0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+
+constexpr Rgb Xterm256Color(int index) {
+  if (index >= 232) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {grey, grey, grey};
+  }
+  const int cube = index - 16;
+  return {Xterm256CubeLevels[static_cast<std::size_t>(cube / 36)],
+          Xterm256CubeLevels[static_cast<std::size_t>(cube / 6 % 6)],
+          Xterm256CubeLevels[static_cast<std::size_t>(cube % 6)]};
+}
 
 // Index 16-255 of a 256-colour terminal nearest to each CGA colour.
 std::uint8_t Nearest256(int cgaColor);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "console/ansi_writer.h"
 #include "console/terminal_keys.h"
@@ -23,8 +24,20 @@ namespace console {
 namespace {
 
 // Long enough for the rest of a key's sequence to follow its ESC over a slow link, short
-// enough that a lone Escape still feels immediate.
-constexpr int EscapeDelayMs = 25;
+// enough that a lone Escape still feels immediate. ESCDELAY overrides it, as in ncurses.
+constexpr int DefaultEscapeDelayMs = 25;
+
+int EscapeDelayMs() {
+  static const int delayMs = [] {
+    const char* value = std::getenv("ESCDELAY");
+    if (value == nullptr) return DefaultEscapeDelayMs;
+    char* end = nullptr;
+    const long parsed = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && parsed >= 0 && parsed <= 10000 ? static_cast<int>(parsed)
+                                                                          : DefaultEscapeDelayMs;
+  }();
+  return delayMs;
+}
 
 // What terminfo says about the terminal (filled in at the end of this file, where the
 // terminfo header's capability macros can do no harm).
@@ -50,11 +63,16 @@ int signalPipe[2] = {-1, -1};
 struct CrashRestore {
   volatile std::sig_atomic_t active = 0;
   termios saved{};
+  // Colours reset, the cursor shown where the program last had it; rewritten at each
+  // picture, with the length cleared meanwhile so a handler never sends half of it.
+  char bytes[48] = {};
+  volatile std::sig_atomic_t length = 0;
 };
 CrashRestore crashRestore;
-constexpr char CrashRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
+// Where the cursor should go is not known: a fresh line, so the prompt does not land mid-row.
+constexpr char PlainRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
 
-constexpr std::array<int, 5> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
+constexpr std::array<int, 6> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array<int, 6> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 void OnSignal(int signalNumber) {
@@ -66,8 +84,10 @@ void OnSignal(int signalNumber) {
 
 void OnFatalSignal(int signalNumber) {
   if (crashRestore.active) {
+    const std::size_t length = static_cast<std::size_t>(crashRestore.length);
     [[maybe_unused]] const ssize_t written =
-        write(STDOUT_FILENO, CrashRestoreBytes, sizeof CrashRestoreBytes - 1);
+        length > 0 ? write(STDOUT_FILENO, crashRestore.bytes, length)
+                   : write(STDOUT_FILENO, PlainRestoreBytes, sizeof PlainRestoreBytes - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &crashRestore.saved);
   }
   // SA_RESETHAND put the default action back: the signal ends the process as it would have.
@@ -139,6 +159,7 @@ class TerminalDisplay final : public Display {
     havePicture_ = true;
     if (restored_ || tooSmall_) return;
     WriteAll(writer_.Update(screen, cursor));
+    PrepareCrashRestore();
   }
 
   std::vector<InputEvent> WaitForInput(int timeoutMs) override {
@@ -161,7 +182,7 @@ class TerminalDisplay final : public Display {
       }
       if (!pending_.empty()) {
         const int escapeMs =
-            static_cast<int>(std::max<std::int64_t>(0, pendingSinceMs_ + EscapeDelayMs - now));
+            static_cast<int>(std::max<std::int64_t>(0, pendingSinceMs_ + EscapeDelayMs() - now));
         waitMs = waitMs < 0 ? escapeMs : std::min(waitMs, escapeMs);
       }
 
@@ -170,10 +191,11 @@ class TerminalDisplay final : public Display {
       if (ready < 0 && errno != EINTR) return events;
       if (ready > 0 && (fds[0].revents & POLLIN)) TakeSignals(events);
       if (ready > 0 && fds[1].revents != 0) ReadInput(events);
-      if (ready == 0 && pending_.empty() && hasDeadline && !tooSmall_ && NowMs() >= deadlineMs) {
+      if (hasDeadline && !tooSmall_ && NowMs() >= deadlineMs) {
+        // Time is up; an unfinished sequence stays for the next call to finish.
+        Decode(events);
         return events;
       }
-      if (ready == 0 && timeoutMs == 0 && pending_.empty()) return events;
     }
   }
 
@@ -187,7 +209,7 @@ class TerminalDisplay final : public Display {
     crashRestore.active = 0;
     if (activeDisplay == this) activeDisplay = nullptr;
     if (tooSmall_ || !havePicture_) {
-      WriteAll(std::string(CrashRestoreBytes));
+      WriteAll(std::string(PlainRestoreBytes));
     } else {
       WriteAll(writer_.Restore(lastCursor_));
     }
@@ -235,6 +257,16 @@ class TerminalDisplay final : public Display {
     for (int signalNumber : FatalSignals) sigaction(signalNumber, &fatal, nullptr);
   }
 
+  void PrepareCrashRestore() {
+    if (lastCursor_ == preparedCursor_) return;
+    const std::string bytes = writer_.Restore(lastCursor_);
+    crashRestore.length = 0;
+    if (bytes.size() > sizeof crashRestore.bytes) return;
+    std::memcpy(crashRestore.bytes, bytes.data(), bytes.size());
+    crashRestore.length = static_cast<std::sig_atomic_t>(bytes.size());
+    preparedCursor_ = lastCursor_;
+  }
+
   // Shows the picture, or while the terminal is too small for it a note saying so.
   void FollowSize() {
     const TerminalSize size = QuerySize();
@@ -242,6 +274,8 @@ class TerminalDisplay final : public Display {
     writer_.Invalidate();
     if (small) {
       tooSmall_ = true;
+      crashRestore.length = 0;
+      preparedCursor_.reset();
       std::string note = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
       note += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
               ".\r\n";
@@ -251,7 +285,9 @@ class TerminalDisplay final : public Display {
       return;
     }
     tooSmall_ = false;
-    if (havePicture_) WriteAll(writer_.Update(lastScreen_, lastCursor_));
+    if (!havePicture_) return;
+    WriteAll(writer_.Update(lastScreen_, lastCursor_));
+    PrepareCrashRestore();
   }
 
   void TakeSignals(std::vector<InputEvent>& events) {
@@ -266,9 +302,16 @@ class TerminalDisplay final : public Display {
           case SIGWINCH:
             FollowSize();
             break;
-          case SIGCONT:  // back from a stop: the shell has had the terminal meanwhile
-            EnterRawMode();
-            FollowSize();
+          case SIGTSTP:
+            Suspend();
+            break;
+          case SIGCONT:
+            // Back from a stop we could not see coming (SIGSTOP): the shell has had the
+            // terminal meanwhile. After our own suspend this is done already.
+            if (!std::exchange(resumedFromSuspend_, false)) {
+              EnterRawMode();
+              FollowSize();
+            }
             break;
           default:
             events.push_back(InputEvent::Terminate(128 + signalNumber));
@@ -276,6 +319,23 @@ class TerminalDisplay final : public Display {
         }
       }
     }
+  }
+
+  // Gives the terminal back to the shell as at the end, stops, and takes it again when
+  // continued.
+  void Suspend() {
+    WriteAll(tooSmall_ || !havePicture_ ? std::string(PlainRestoreBytes)
+                                        : writer_.Restore(lastCursor_));
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &defaultAction, &ours);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+    resumedFromSuspend_ = true;
+    EnterRawMode();
+    FollowSize();
   }
 
   void ReadInput(std::vector<InputEvent>& events) {
@@ -293,7 +353,7 @@ class TerminalDisplay final : public Display {
 
   void Decode(std::vector<InputEvent>& events) {
     if (pending_.empty()) return;
-    const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs;
+    const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs();
     KeyDecodeResult result = DecodeTerminalKeys(pending_, waitedEnough, keys_);
     events.insert(events.end(), result.events.begin(), result.events.end());
     pending_.erase(0, result.consumed);
@@ -304,10 +364,12 @@ class TerminalDisplay final : public Display {
   AnsiWriter writer_;
   TextScreen lastScreen_{};
   CursorState lastCursor_{};
+  std::optional<CursorState> preparedCursor_;
   bool havePicture_ = false;
   bool tooSmall_ = false;
   bool restored_ = false;
   bool inputClosed_ = false;
+  bool resumedFromSuspend_ = false;
   std::string pending_;
   std::int64_t pendingSinceMs_ = 0;
 };

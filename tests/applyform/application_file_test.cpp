@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -69,7 +71,7 @@ TEST(CheckSites, EveryCheckHasItsOwnPlace) {
   EXPECT_EQ(CheckSites.size(), FileLines.size() + 2) << "create, one per line, close";
 }
 
-TEST(RuntimeErrorCode, SystemErrorsAsTheOriginalsCodes) {
+TEST(RuntimeErrorCode, SystemErrorsAsDosCodes) {
   const std::pair<int, int> cases[] = {
       {EACCES, 5},  {EPERM, 5},  {EISDIR, 5}, {EROFS, 5},    {ENOENT, 3},
       {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {ENOSPC, 101}, {EDQUOT, 101},
@@ -95,6 +97,22 @@ TEST(ApplicationFileName, OnlyEverInTheCurrentDirectory) {
   for (const auto& [prefix, name] : cases) {
     EXPECT_EQ(ApplicationFileName(prefix), name) << Visible(prefix);
   }
+}
+
+// The addresses a sysop reads in a message are listed in the file's documentation, in
+// check order.
+TEST(CheckSites, DocumentedInOrder) {
+  const std::string doc =
+      ReadBytes(fs::path(TEST_SOURCE_DIR) / ".." / "docs" / "application-file.md");
+  std::vector<CheckSite> listed;
+  for (std::size_t at = 0; (at = doc.find("| `", at)) != std::string::npos; ++at) {
+    unsigned segment, offset;
+    if (std::sscanf(doc.c_str() + at, "| `%4X:%4X` |", &segment, &offset) == 2) {
+      listed.push_back({static_cast<std::uint16_t>(segment), static_cast<std::uint16_t>(offset)});
+    }
+  }
+  EXPECT_TRUE(std::equal(listed.begin(), listed.end(), CheckSites.begin(), CheckSites.end()))
+      << listed.size() << " addresses listed";
 }
 
 // Failures that the file system gives root as well, through the model: the message at the
@@ -185,6 +203,32 @@ bool RunningAsRoot() {
   return ::geteuid() == 0;
 }
 
+// The build tree may lie where nobody cannot go (under /root, say): runs that drop root use a
+// copy of the program in a directory of its own that anyone may enter.
+std::string UnprivilegedCopy() {
+  struct Copy {
+    fs::path dir;
+    ~Copy() {
+      std::error_code ignored;
+      if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+  };
+  static const Copy copy = [] {
+    std::string pattern = (fs::temp_directory_path() / "applyform-bin-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return Copy{};
+    const fs::path dir = pattern;
+    fs::copy_file(APPLYFORM_BINARY, dir / "applyform");
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    return Copy{dir};
+  }();
+  return copy.dir.empty() ? std::string(APPLYFORM_BINARY) : (copy.dir / "applyform").string();
+}
+
+std::string ProgramFor(const RunSetup& setup) {
+  return setup.unprivileged && RunningAsRoot() ? UnprivilegedCopy() : APPLYFORM_BINARY;
+}
+
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];
@@ -202,6 +246,7 @@ std::string ReadAll(int fd) {
 ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunSetup& setup) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
+  const std::string program = ProgramFor(setup);  // before the fork: the copy is made once
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(outPipe[1], STDOUT_FILENO);
@@ -222,10 +267,11 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
     }
     const std::string keysCopy = keys;
-    char* const argv[] = {const_cast<char*>(APPLYFORM_BINARY), const_cast<char*>("--headless"),
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--headless"),
                           const_cast<char*>("--keys"), const_cast<char*>(keysCopy.c_str()),
                           nullptr};
-    ::execv(APPLYFORM_BINARY, argv);
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     ::_exit(127);
   }
   ::close(outPipe[1]);
@@ -377,13 +423,16 @@ TEST_F(RealProgram, FullFileSystem) {
     GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
                  << "); the /dev/full and file-size cases cover code 101";
   }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{mountPoint};
   testing::WriteBytes(mountPoint / "filler", std::string(4096, 'f'));
   const ProgramRun run = RunApplyform(mountPoint, ProgramKeys(""), {});
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");
   EXPECT_TRUE(fs::exists(mountPoint / "-vnt!.app"));
   EXPECT_EQ(fs::file_size(mountPoint / "-vnt!.app"), 0u) << "the disk took nothing";
-  ::umount(mountPoint.c_str());
 }
 
 TEST_F(RealProgram, RefusedPrefixes) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +133,91 @@ inline std::string Visible(std::string_view bytes) {
     }
   }
   return out;
+}
+
+// The worked example of the application file: what the sysop typed, field by field in the
+// order the form asks, and the 41 lines the file must hold.
+inline const std::array<std::string, 31> ExampleTyped{
+    "Zed",
+    "Pat Sample",
+    "19",
+    "555-0100",
+    "Eastbrook",
+    "Ohio",
+    "USA",
+    "EB-OH",
+    "none",
+    "none",
+    "netmail",
+    "The Grey Room",
+    "28.8k",
+    "555-0199",
+    "front end",
+    "yes",
+    "850",
+    "120",
+    "6 months",
+    "ansi art",
+    "none",
+    "",
+    "localnet",
+    "",
+    "8",
+    "We run an art board and poll a node every night.",
+    "We would like our mail by polling.",
+    "",
+    "",
+    "",
+    "ZED"};
+
+inline const std::vector<std::string> ExampleLines{
+    "...............................................................................",
+    "                       Vantornet! Dedicated To The Art Scene",
+    "...............................................................................",
+    "",
+    "GENERAL INFORMATION",
+    "",
+    "Alias              : Zed",
+    "Real Name          : Pat Sample",
+    "Age                : 19",
+    "Voice Phone Number : 555-0100",
+    "City               : Eastbrook",
+    "State              : Ohio",
+    "Country            : USA",
+    "City/State Abbr.   : EB-OH",
+    "My Current Affils  : none",
+    "Email Address      : none",
+    "Method of Contact  : netmail",
+    "",
+    "BBS INFORMATION",
+    "",
+    "BBS Name           : The Grey Room",
+    "Baud Rate(s)       : 28.8k",
+    "Board Number(s)    : 555-0199",
+    "Type Of Mailer     : front end",
+    "up 24 hours        : yes",
+    "Megs Online        : 850",
+    "Number Of Users    : 120",
+    "Length Bbs Up      : 6 months",
+    "Main Focus Of BBS  : ansi art",
+    "BBS Affiliations 1 : none",
+    "BBS Affiliations 2 : ",
+    "Other Nets         : localnet ",
+    "Bbs Rating         : 8",
+    "",
+    "ESSAY QUESTION",
+    "",
+    "We run an art board and poll a node every night.",
+    "We would like our mail by polling.",
+    "",
+    "",
+    "",
+};
+
+inline std::string WithLineEnds(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
 }
 
 }  // namespace applyform::testing

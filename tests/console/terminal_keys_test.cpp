@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/terminal_keys.h"
 #include "tests/support/pty_session.h"
 
@@ -56,8 +57,16 @@ struct KeyCase {
   std::vector<int> codes;
 };
 
-constexpr int Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D, Home = 0x47, End = 0x4F,
-              PgUp = 0x49, PgDn = 0x51, Ins = 0x52, Del = 0x53;
+constexpr int Up = console::ScanUp, Down = console::ScanDown, Left = console::ScanLeft,
+              Right = console::ScanRight, Home = console::ScanHome, End = console::ScanEnd,
+              PgUp = console::ScanPgUp, PgDn = console::ScanPgDn, Ins = console::ScanInsert,
+              Del = console::ScanDelete;
+constexpr int F1 = console::ScanCodeOf("F1"), F2 = console::ScanCodeOf("F2"),
+              F3 = console::ScanCodeOf("F3"), F4 = console::ScanCodeOf("F4"),
+              F5 = console::ScanCodeOf("F5"), F6 = console::ScanCodeOf("F6"),
+              F7 = console::ScanCodeOf("F7"), F8 = console::ScanCodeOf("F8"),
+              F9 = console::ScanCodeOf("F9"), F10 = console::ScanCodeOf("F10"),
+              F11 = console::ScanCodeOf("F11"), F12 = console::ScanCodeOf("F12");
 
 // Each case's bytes arrive together, as a terminal writes one key's sequence.
 const std::vector<KeyCase> KeyCases{
@@ -70,17 +79,15 @@ const std::vector<KeyCase> KeyCases{
     {"page keys", "\x1b[5~\x1b[6~\x1b[5;5~", {0, PgUp, 0, PgDn, 0, PgUp}},
     {"rxvt modified page keys", "\x1b[5^\x1b[6$\x1b[5@", {0, PgUp, 0, PgDn, 0, PgUp}},
     {"Insert and Delete", "\x1b[2~\x1b[3~", {0, Ins, 0, Del}},
-    {"F1-F4 as VT100 PF keys", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 0x3B, 0, 0x3C, 0, 0x3D, 0, 0x3E}},
-    {"F1-F4 with modifier", "\x1b[1;2P\x1b[1;5S", {0, 0x3B, 0, 0x3E}},
-    {"F1-F5 rxvt",
-     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
-     {0, 0x3B, 0, 0x3C, 0, 0x3D, 0, 0x3E, 0, 0x3F}},
+    {"F1-F4 as VT100 PF keys", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, F1, 0, F2, 0, F3, 0, F4}},
+    {"F1-F4 with modifier", "\x1b[1;2P\x1b[1;5S", {0, F1, 0, F4}},
+    {"F1-F5 rxvt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {0, F1, 0, F2, 0, F3, 0, F4, 0, F5}},
     {"F1-F5 Linux console",
      "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
-     {0, 0x3B, 0, 0x3C, 0, 0x3D, 0, 0x3E, 0, 0x3F}},
+     {0, F1, 0, F2, 0, F3, 0, F4, 0, F5}},
     {"F6-F12",
      "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
-     {0, 0x40, 0, 0x41, 0, 0x42, 0, 0x43, 0, 0x44, 0, 0x85, 0, 0x86}},
+     {0, F6, 0, F7, 0, F8, 0, F9, 0, F10, 0, F11, 0, F12}},
     {"Enter as CR and as LF", "\r\n", {13, 13}},
     {"Backspace as DEL and as BS", "\x7f\x08", {8, 8}},
     {"Tab and Ctrl-letters", "\t\x01\x1a", {9, 1, 26}},
@@ -162,11 +169,11 @@ TEST(DecodeTerminalKeys, UnfinishedSequenceWaitsThenEndsAsTyped) {
 
 TEST(DecodeTerminalKeys, TerminalDescriptionKeysComeFirst) {
   const std::vector<console::TerminalKeyString> keys{
-      {"\x1b[1~", console::ExtendedKey(0x4F)},  // a terminal whose find key is End
-      {"\x1bZZ", console::ExtendedKey(0x3B)},
+      {"\x1b[1~", console::ExtendedKey(End)},  // a terminal whose find key is End
+      {"\x1bZZ", console::ExtendedKey(F1)},
   };
   const console::KeyDecodeResult found = console::DecodeTerminalKeys("\x1b[1~\x1bZZ", false, keys);
-  EXPECT_EQ(Codes(found.events), (std::vector<int>{0, 0x4F, 0, 0x3B}));
+  EXPECT_EQ(Codes(found.events), (std::vector<int>{0, End, 0, F1}));
   EXPECT_TRUE(console::DecodeTerminalKeys("\x1bZ", false, keys).incomplete);
 }
 

@@ -65,26 +65,45 @@ PtySession::PtySession(const std::string& program, PtyOptions options)
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
+    // This process stands in for the user's shell: it leads the terminal's session and
+    // starts the program as a job of its own, in the foreground. So the program's process
+    // group has a parent in the session, as under a real shell, and job-control stops
+    // work (the kernel ignores them for an orphaned group).
     close(master_);
     if (login_tty(childSlave) != 0) _exit(126);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
-      _exit(126);
-    }
-    // Signal dispositions and masks are the test runner's otherwise.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGQUIT}) {
+    for (int signalNumber :
+         {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN}) {
       signal(signalNumber, SIG_DFL);
     }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    const pid_t program = fork();
+    if (program < 0) _exit(126);
+    if (program == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);  // a background group may not take the terminal otherwise
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+        _exit(126);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    setpgid(program, program);
+    signal(SIGHUP, SIG_IGN);  // the program reports its own hang-up
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
   close(childSlave);
 }
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !exitCode_) {
+    if (const pid_t program = ProgramPid(); program > 0) kill(-program, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -105,8 +124,18 @@ void PtySession::Send(std::string_view bytes) {
   }
 }
 
+pid_t PtySession::ProgramPid() const {
+  const pid_t group = tcgetpgrp(master_);
+  return group > 0 && group != pid_ ? group : -1;
+}
+
 void PtySession::Signal(int signalNumber) {
-  if (pid_ > 0 && !exitCode_) kill(pid_, signalNumber);
+  if (pid_ <= 0 || exitCode_) return;
+  // Until the program has made itself the terminal's foreground job there is none to signal.
+  const std::int64_t deadline = NowMs() + DefaultTimeoutMs;
+  pid_t program;
+  while ((program = ProgramPid()) < 0 && NowMs() < deadline) usleep(1000);
+  if (program > 0) kill(program, signalNumber);
 }
 
 void PtySession::Resize(int columns, int rows) {

@@ -40,6 +40,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void Send(std::string_view bytes);
+  // To the program itself (not to its whole job).
   void Signal(int signalNumber);
   // New size for the pseudo-terminal (the kernel signals SIGWINCH) and the emulator.
   void Resize(int columns, int rows);
@@ -60,7 +61,9 @@ class PtySession {
   const std::string& Output() const { return output_; }
   // The terminal's line settings as the program left them (or has them now).
   termios TerminalModes() const;
-  pid_t Pid() const { return pid_; }
+  // The program's process id (the leader of the terminal's foreground job); -1 until the
+  // program has started.
+  pid_t ProgramPid() const;
 
  private:
   // Takes what is there to read, waiting at most timeoutMs for the first of it.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/ansi_writer.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 
@@ -18,20 +19,8 @@ constexpr std::array<int, 8> AnsiOfCga{0, 4, 2, 6, 1, 5, 3, 7};
 // How far a 256-colour palette entry may lie from the CGA colour: the xterm cube's levels
 // (0, 95, 135, 175, 215, 255) and greys (8, 18 ... 238) come within 10 of every CGA level.
 // Emulators differ here (libvterm's own cube is 0, 51, 102 ...), so the entry is judged by
-// xterm's palette, which most terminals follow.
+// the xterm palette the program aims at.
 constexpr int MaxCubeDistance = 12;
-
-console::Rgb XtermPalette(int index) {
-  constexpr std::array<int, 6> levels{0, 95, 135, 175, 215, 255};
-  if (index >= 232) {
-    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {grey, grey, grey};
-  }
-  const int cube = index - 16;
-  return {static_cast<std::uint8_t>(levels[static_cast<std::size_t>(cube / 36)]),
-          static_cast<std::uint8_t>(levels[static_cast<std::size_t>(cube / 6 % 6)]),
-          static_cast<std::uint8_t>(levels[static_cast<std::size_t>(cube % 6)])};
-}
 
 std::string ColorName(const TermColor& color) {
   char text[64];
@@ -58,7 +47,7 @@ bool ColorMatches(const TermColor& color, bool bold, int cga, bool foreground,
       return color.kind == TermColor::Kind::Rgb && color.rgb == want;
     case ExpectedColors::Cube256: {
       if (color.kind != TermColor::Kind::Indexed || color.index < 16) return false;
-      const console::Rgb shown = XtermPalette(color.index);
+      const console::Rgb shown = console::Xterm256Color(color.index);
       return std::abs(shown.red - want.red) <= MaxCubeDistance &&
              std::abs(shown.green - want.green) <= MaxCubeDistance &&
              std::abs(shown.blue - want.blue) <= MaxCubeDistance;

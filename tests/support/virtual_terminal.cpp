@@ -14,6 +14,7 @@ VirtualTerminal::VirtualTerminal(int columns, int rows)
   static VTermScreenCallbacks callbacks = [] {
     VTermScreenCallbacks c{};
     c.settermprop = &VirtualTerminal::OnTermProp;
+    c.bell = &VirtualTerminal::OnBell;
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
@@ -28,6 +29,11 @@ int VirtualTerminal::OnTermProp(VTermProp prop, VTermValue* value, void* user) {
   if (prop == VTERM_PROP_CURSORVISIBLE) {
     static_cast<VirtualTerminal*>(user)->cursorVisible_ = value->boolean != 0;
   }
+  return 1;
+}
+
+int VirtualTerminal::OnBell(void* user) {
+  ++static_cast<VirtualTerminal*>(user)->bells_;
   return 1;
 }
 

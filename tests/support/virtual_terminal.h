@@ -45,6 +45,7 @@ class VirtualTerminal {
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const { return cursorVisible_; }
+  int Bells() const { return bells_; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
@@ -53,6 +54,7 @@ class VirtualTerminal {
 
  private:
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int OnBell(void* user);
   static void OnOutput(const char* bytes, std::size_t length, void* user);
   TermColor Convert(VTermColor color, bool foreground) const;
 
@@ -60,6 +62,7 @@ class VirtualTerminal {
   VTermScreen* screen_;
   int columns_, rows_;
   bool cursorVisible_ = true;
+  int bells_ = 0;
   std::string replies_;
 };
 

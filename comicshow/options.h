@@ -1,0 +1,33 @@
+// The command line of this port (the show itself takes no arguments).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace comicshow {
+
+// Longest tone loop a recording may ask for: about six hours of sound.
+inline constexpr int MaxRecordedLoopTones = 100000;
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  std::string recordDirectory;
+  int loopTones = 1;
+  std::vector<std::string> answers;
+  std::string traceFile;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  // One line saying what is wrong when `options` is empty.
+  std::string error;
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+extern const char* const UsageText;
+
+}  // namespace comicshow

@@ -1,0 +1,81 @@
+// The PC speaker: tones placed on a sample timeline counted in timer ticks,
+// and the band-limited square wave that sounds them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace comicshow {
+
+inline constexpr int SampleRateHz = 44100;
+// The BIOS timer tick: the 1193182 Hz timer input divided by 65536, about 18.2 Hz.
+inline constexpr std::int64_t TimerInputHz = 1193182;
+inline constexpr std::int64_t TimerTickDivisor = 65536;
+
+inline constexpr int LowestToneHz = 37;
+inline constexpr int HighestToneHz = 32767;
+
+// The sample at which a run of `ticks` timer ticks from sample 0 ends, with the
+// exact ratio so that long runs do not drift.
+constexpr std::int64_t TicksToSamples(std::int64_t ticks) {
+  return ticks * TimerTickDivisor * SampleRateHz / TimerInputHz;
+}
+
+struct ScheduledTone {
+  std::int64_t startSample = 0;
+  std::int64_t endSample = 0;
+  int frequencyHz = 0;
+};
+
+// One period of a square wave holding only the odd harmonics up to some limit.
+class Wavetable {
+ public:
+  static constexpr int Size = 4096;
+  explicit Wavetable(int oddHarmonics);
+  // Level at phase `phase` (in 1/SampleRateHz cycles), from about -1.18 to 1.18.
+  float At(std::int64_t phase) const;
+
+ private:
+  std::vector<float> levels_;
+};
+
+// The table for a tone: every harmonic of the square wave that stays below
+// the audible limit, none above it, so high tones do not fold back.
+const Wavetable& WavetableForFrequency(int frequencyHz);
+
+// The speaker's schedule and its synthesiser. Not thread-safe: a caller
+// sharing it with an audio callback holds a lock around every call.
+class SpeakerTrack {
+ public:
+  // Starts a tone at the end of the last one, or at `earliestSample` when the
+  // speaker has been quiet since before then.
+  ScheduledTone Add(int frequencyHz, int ticks, std::int64_t earliestSample);
+  // Turns the speaker off from `sample` on.
+  void CutAt(std::int64_t sample);
+  // Where the last tone ends (or ended).
+  std::int64_t EndSample() const { return endSample_; }
+  // The next sample Render will produce.
+  std::int64_t Position() const { return position_; }
+  void Render(std::int16_t* out, std::size_t count);
+
+ private:
+  struct Tone {
+    ScheduledTone schedule;
+    const Wavetable* table;
+  };
+  std::deque<Tone> tones_;
+  std::int64_t endSample_ = 0;
+  std::int64_t runStartSample_ = 0;
+  std::int64_t runTicks_ = 0;
+  std::int64_t position_ = 0;
+  std::int64_t phase_ = 0;  // in 1/SampleRateHz cycles: exact for whole-Hz tones
+  bool sounding_ = false;
+};
+
+// Renders a whole track from sample 0 to `endSample`.
+std::vector<std::int16_t> RenderTrack(SpeakerTrack& track, std::int64_t endSample);
+
+}  // namespace comicshow

@@ -1,0 +1,30 @@
+#include "trace.h"
+
+#include "speaker.h"
+
+namespace comicshow {
+
+std::string FormatSampleTimeMs(std::int64_t sample) {
+  const std::int64_t microseconds = sample * 1000000 / SampleRateHz;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(microseconds / 1000),
+                static_cast<long long>(microseconds % 1000));
+  return text;
+}
+
+Trace::Trace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
+
+Trace::~Trace() {
+  if (file_) std::fclose(file_);
+}
+
+void Trace::Write(std::int64_t sample, std::string_view event, std::string_view arguments) {
+  if (!file_) return;
+  const std::string time = FormatSampleTimeMs(sample);
+  std::fprintf(file_, "%s %.*s %.*s\n", time.c_str(), static_cast<int>(event.size()), event.data(),
+               static_cast<int>(arguments.size()), arguments.data());
+  // Flushed per line, so a run that is killed still leaves its log behind.
+  std::fflush(file_);
+}
+
+}  // namespace comicshow

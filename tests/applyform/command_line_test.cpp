@@ -1,0 +1,136 @@
+// The real binary's command line: options, exit codes, screenshots and traces.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/cp437.h"
+#include "screens/catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode;
+  std::string output;  // standard output and error together
+};
+
+Result RunProgram(const std::string& arguments) {
+  const std::string command = std::string(APPLYFORM_BINARY) + " " + arguments + " 2>&1 </dev/null";
+  Result result{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("applyform-cli-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+struct ExitCase {
+  const char* arguments;
+  int exitCode;
+  const char* says;
+};
+
+TEST_F(CommandLine, ExitCodesAndMessages) {
+  const ExitCase cases[] = {
+      {"--help", 0, "--headless"},
+      {"--version", 0, "applyform "},
+      {"--frobnicate", 2, "unknown option --frobnicate"},
+      {"--keys", 2, "needs a value"},
+      {"--headless --keys 'Enterr'", 2, "unknown key in key script: Enterr"},
+      {"--headless --keys @/nonexistent/keys", 2, "cannot read key script"},
+      {"--screenshot shot.jpg", 2, ".bin, .txt, .ans or .png"},
+      {"", 1, "--headless"},  // no terminal on standard input
+      {"--headless --keys 'Right Right'", 124, ""},
+      {"--headless --keys 'Left Enter'", 0, ""},
+      {"--headless --keys 'Right Enter Ctrl-Break'", 255, ""},
+  };
+  for (const ExitCase& c : cases) {
+    const Result result = RunProgram(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n" << result.output;
+  }
+  // A bad command line is one line.
+  const Result bad = RunProgram("--frobnicate");
+  EXPECT_EQ(std::count(bad.output.begin(), bad.output.end(), '\n'), 1);
+}
+
+TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
+  const std::string keys = "--headless --keys 'Left Enter' --screenshot ";
+  for (const char* name : {"end.bin", "end.txt", "end.ans", "end.png"}) {
+    const Result result = RunProgram(keys + (dir / name).string());
+    ASSERT_EQ(result.exitCode, 0) << name << "\n" << result.output;
+  }
+  const std::string bin = ReadAll(dir / "end.bin");
+  ASSERT_EQ(bin.size(), 4000u);
+  EXPECT_EQ(bin.substr(0, 2080), std::string(screens::ExitScreen.bytes.begin(),
+                                             screens::ExitScreen.bytes.begin() + 2080));
+  for (std::size_t at = 2080; at < 4000; at += 2) {
+    ASSERT_EQ(bin.substr(at, 2), std::string(" \x07")) << "byte " << at;
+  }
+  // The text picture is the same characters through the code page table, 25 lines.
+  std::istringstream text(ReadAll(dir / "end.txt"));
+  int row = 0;
+  for (std::string line; std::getline(text, line); ++row) {
+    const std::string cells = bin.substr(static_cast<std::size_t>(row) * 160, 160);
+    std::string expected;
+    for (std::size_t k = 0; k < 160; k += 2) {
+      expected += console::Cp437ToUtf8(cells.substr(k, 1));
+    }
+    EXPECT_EQ(line, expected) << "row " << row + 1;
+  }
+  EXPECT_EQ(row, 25);
+  EXPECT_EQ(ReadAll(dir / "end.png").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadAll(dir / "end.ans").substr(0, 2), "\x1b[");
+}
+
+TEST_F(CommandLine, ScreenshotIsWrittenHoweverTheRunEnds) {
+  const Result result = RunProgram("--headless --keys 'Right Enter Ctrl-Break' --screenshot " +
+                            (dir / "break.txt").string());
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_NE(ReadAll(dir / "break.txt").find("^C"), std::string::npos);
+}
+
+TEST_F(CommandLine, TraceStampsEventsWithTheVirtualClock) {
+  const fs::path trace = dir / "trace.txt";
+  const Result result = RunProgram("--headless --keys 'Right Left Left Enter' --trace " + trace.string());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  std::istringstream lines(ReadAll(trace));
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front(), "0 clear");
+  EXPECT_EQ(all[1], "0 copy MainMenuScreen 0 0 4000");
+  EXPECT_EQ(all[2], "0 shape 0x2607");
+  // Right (800 ms), Left (880 ms), Left round to Quit! (1120 ms), then the exit screen.
+  EXPECT_EQ(all.back(), "2800 exit 0");
+  EXPECT_NE(std::find(all.begin(), all.end(), "800 cell 23 1 32 07"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "2800 copy ExitScreen 0 0 2080"), all.end());
+}
+
+}  // namespace

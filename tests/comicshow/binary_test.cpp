@@ -1,0 +1,267 @@
+// The real comicshow binary: its command line, its recordings and its trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tone_table.h"
+
+namespace comicshow {
+namespace {
+
+using testing::Quote;
+using testing::RunCommand;
+
+const std::string Binary = COMICSHOW_BINARY;
+
+std::string Command(const std::vector<std::string>& arguments) {
+  std::string command = Quote(Binary);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  return command;
+}
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string standardOutputHas;
+  std::string standardErrorHas;
+};
+
+TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
+  const CommandLineCase cases[] = {
+      {{"--help"}, 0, "--record DIR", ""},
+      {{"--version"}, 0, "comicshow 0.1.0", ""},
+      {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+      {{"show"}, 2, "", "unexpected argument 'show'"},
+      {{"--record", "/tmp/x"}, 2, "", "need --headless"},
+      {{"--tones", "3"}, 2, "", "need --headless"},
+      {{"--headless", "--tones", "0"}, 2, "", "--tones needs a whole number"},
+      {{"--headless", "--tones", "4x"}, 2, "", "--tones needs a whole number"},
+      {{"--headless", "--record"}, 2, "", "--record needs a value"},
+      {{"--headless", "--answer"}, 2, "", "--answer needs a value"},
+  };
+  for (const CommandLineCase& c : cases) {
+    std::string label;
+    for (const std::string& argument : c.arguments) label += argument + " ";
+    const testing::ProcessResult result = RunCommand(Command(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << label;
+    EXPECT_NE(result.standardOutput.find(c.standardOutputHas), std::string::npos) << label;
+    EXPECT_NE(result.standardError.find(c.standardErrorHas), std::string::npos)
+        << label << ": " << result.standardError;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+          << label << ": " << result.standardError;
+    }
+  }
+}
+
+TEST(CommandLine, WithoutADisplayTheWindowlessWayIsNamed) {
+  const testing::ProcessResult result =
+      RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Command({}));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.standardError.find("DISPLAY"), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find("--headless"), std::string::npos) << result.standardError;
+}
+
+class Recording : public ::testing::Test {
+ protected:
+  static constexpr int LoopTones = 7;
+  static void SetUpTestSuite() {
+    directory = new std::filesystem::path(testing::ScratchDirectory("recording"));
+    const testing::ProcessResult result = RunCommand(
+        Command({"--headless", "--record", (*directory / "out").string(), "--tones",
+                 std::to_string(LoopTones), "--trace", (*directory / "trace.txt").string()}));
+    exitCode = result.exitCode;
+  }
+  static void TearDownTestSuite() { delete directory; }
+  static std::filesystem::path File(const std::string& name) { return *directory / "out" / name; }
+  static std::filesystem::path* directory;
+  static int exitCode;
+};
+std::filesystem::path* Recording::directory = nullptr;
+int Recording::exitCode = -1;
+
+TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette) {
+  ASSERT_EQ(exitCode, 0);
+  struct PictureCase {
+    std::string file;
+    Rgb entryZero;
+    std::vector<std::array<int, 3>> pixels;  // x, y, attribute
+  };
+  const PictureCase cases[] = {
+      {"title.png",
+       {0, 0xAA, 0},
+       {{250, 300, 6}, {249, 300, 4}, {0, 349, 3}, {100, 200, 5}, {5, 5, 0}}},
+      {"starfield.png", {0, 0xAA, 0}, {{301, 150, 2}, {450, 150, 7}, {100, 100, 9}, {150, 150, 5}}},
+      {"comic.png", {0, 0, 0x55}, {{83, 78, 0}, {82, 78, 2}, {110, 56, 2}, {25, 75, 3}}},
+  };
+  for (const PictureCase& c : cases) {
+    const testing::IndexedPng png = testing::ReadIndexedPng(File(c.file));
+    EXPECT_EQ(png.width, 640) << c.file;
+    EXPECT_EQ(png.height, 350) << c.file;
+    EXPECT_EQ(png.bitDepth, 8) << c.file;
+    EXPECT_EQ(png.colorType, 3) << c.file;  // palette
+    ASSERT_EQ(png.palette.size(), 16U) << c.file;
+    EXPECT_EQ(png.palette[0], c.entryZero) << c.file;
+    EXPECT_EQ(png.palette[6], (Rgb{0xAA, 0x55, 0})) << c.file;
+    EXPECT_EQ(png.palette[15], (Rgb{0xFF, 0xFF, 0xFF})) << c.file;
+    for (const auto& [x, y, attribute] : c.pixels) {
+      EXPECT_EQ(png.At(x, y), attribute) << c.file << " at (" << x << "," << y << ")";
+    }
+  }
+}
+
+TEST_F(Recording, TraceLogsEveryToneKeyAndScreenInOrder) {
+  ASSERT_EQ(exitCode, 0);
+  const std::vector<std::string> lines = testing::ReadLines(*directory / "trace.txt");
+  const std::regex format(
+      R"(\d+\.\d{3} (tone \d+ \d+|key \d+( \d+)?|screen (title|starfield|comic)|exit \d+))");
+  std::vector<std::string> events;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::regex_match(line, format)) << line;
+    events.push_back(line.substr(line.find(' ') + 1));
+  }
+  std::vector<std::string> expected{"screen title"};
+  for (int k = 0; k < LoopTones; ++k) {
+    expected.push_back("tone " + std::to_string(ToneTable[k] + 37) + " 4");
+  }
+  expected.push_back("key 32");
+  expected.push_back("screen starfield");
+  for (int k = LoopTones; k < LoopTones + 50; ++k) {
+    expected.push_back("tone " + std::to_string(ToneTable[k] + 37) + " 1");
+  }
+  expected.insert(expected.end(), {"screen comic", "key 13", "exit 0"});
+  EXPECT_EQ(events, expected);
+  // The second tone starts 4 ticks in: 9688 samples, 219.682 ms.
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(lines[2], "219.682 tone " + std::to_string(ToneTable[1] + 37) + " 4");
+}
+
+// Every zero crossing of the recording, to a small fraction of a sample: a
+// cubic through the four samples around the sign change, solved by Newton steps.
+std::vector<double> ZeroCrossings(const std::vector<std::int16_t>& samples) {
+  std::vector<double> crossings;
+  for (std::size_t n = 1; n + 2 < samples.size(); ++n) {
+    const double a = samples[n];
+    const double b = samples[n + 1];
+    if (a == 0 && samples[n - 1] * b < 0) crossings.push_back(static_cast<double>(n));
+    if (a * b >= 0) continue;
+    const double p0 = samples[n - 1];
+    const double p3 = samples[n + 2];
+    // Lagrange cubic through (-1, p0), (0, a), (1, b), (2, p3).
+    auto value = [&](double t) {
+      return -p0 * t * (t - 1) * (t - 2) / 6 + a * (t + 1) * (t - 1) * (t - 2) / 2 -
+             b * (t + 1) * t * (t - 2) / 2 + p3 * (t + 1) * t * (t - 1) / 6;
+    };
+    double t = a / (a - b);
+    for (int step = 0; step < 8; ++step) {
+      const double slope = (value(t + 1e-6) - value(t - 1e-6)) / 2e-6;
+      if (slope == 0) break;
+      t = std::clamp(t - value(t) / slope, 0.0, 1.0);
+    }
+    crossings.push_back(static_cast<double>(n) + t);
+  }
+  return crossings;
+}
+
+TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
+  ASSERT_EQ(exitCode, 0);
+  const testing::WavFile wav = testing::ReadWav(File("show.wav"));
+  EXPECT_EQ(wav.format, 1);
+  EXPECT_EQ(wav.channels, 1);
+  EXPECT_EQ(wav.sampleRateHz, 44100);
+  EXPECT_EQ(wav.bitsPerSample, 16);
+
+  // The timeline: the loop's 4-tick tones, then the 50 one-tick beats, with
+  // boundaries at whole samples of the running tick count.
+  struct Segment {
+    std::int64_t start, end;
+    int frequencyHz;
+  };
+  std::vector<Segment> segments;
+  std::int64_t ticks = 0;
+  for (int k = 0; k < LoopTones + 50; ++k) {
+    const std::int64_t start = ticks * 65536 * 44100 / 1193182;
+    ticks += k < LoopTones ? 4 : 1;
+    segments.push_back({start, ticks * 65536 * 44100 / 1193182, ToneTable[k] + 37});
+  }
+  ASSERT_EQ(static_cast<std::int64_t>(wav.samples.size()), segments.back().end);
+
+  // A square wave crosses zero twice a period at fixed phases, so within a
+  // tone the half-period phase of every crossing is one constant.
+  const std::vector<double> crossings = ZeroCrossings(wav.samples);
+  std::vector<double> offsets;  // per segment: phase in half periods at sample 0
+  for (const Segment& s : segments) {
+    std::complex<double> sum;
+    std::vector<double> phases;
+    for (double t : crossings) {
+      if (t < static_cast<double>(s.start) + 3 || t > static_cast<double>(s.end) - 3) continue;
+      const double phase = 2.0 * s.frequencyHz * t / 44100.0;
+      phases.push_back(phase);
+      sum += std::polar(1.0, 2 * std::numbers::pi * phase);
+    }
+    ASSERT_GE(phases.size(), 4U) << "tone from sample " << s.start;
+    const double offset = std::arg(sum) / (2 * std::numbers::pi);
+    for (double phase : phases) {
+      const double residual = std::remainder(phase - offset, 1.0);
+      // In samples: the crossing lies where a tone of exactly this frequency puts it.
+      ASSERT_LT(std::abs(residual) * 44100.0 / (2.0 * s.frequencyHz), 0.25)
+          << "tone of " << s.frequencyHz << " Hz from sample " << s.start;
+    }
+    offsets.push_back(offset);
+  }
+  // The first tone starts its wave at sample 0.
+  EXPECT_LT(std::abs(std::remainder(offsets[0], 1.0)), 1e-3);
+  // The phase runs on across each change of tone: the two phase lines meet at
+  // the boundary sample, which pins it to within a fraction of a sample.
+  int boundariesChecked = 0;
+  for (std::size_t k = 1; k < segments.size(); ++k) {
+    const int before = segments[k - 1].frequencyHz;
+    const int after = segments[k].frequencyHz;
+    // Close frequencies leave the lines too nearly parallel to place their meeting point.
+    if (std::abs(before - after) < 5) continue;
+    const double boundary = static_cast<double>(segments[k].start);
+    const double mismatch = std::remainder((2.0 * before * boundary / 44100 - offsets[k - 1]) -
+                                               (2.0 * after * boundary / 44100 - offsets[k]),
+                                           1.0);
+    const double errorSamples = mismatch * 44100.0 / (2.0 * (before - after));
+    EXPECT_LT(std::abs(errorSamples), 0.4)
+        << "boundary " << k << " (" << before << " -> " << after << " Hz) at sample " << boundary;
+    ++boundariesChecked;
+  }
+  EXPECT_GE(boundariesChecked, 20);
+}
+
+TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
+  const auto directory = testing::ScratchDirectory("answers");
+  const std::string trace = (directory / "trace.txt").string();
+  const testing::ProcessResult result =
+      RunCommand(Command({"--headless", "--answer", "one,two", "--trace", trace}));
+  EXPECT_EQ(result.exitCode, 124);
+  const std::vector<std::string> lines = testing::ReadLines(trace);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" exit 124"), std::string::npos) << lines.back();
+
+  const testing::ProcessResult second =
+      RunCommand(Command({"--headless", "--answer", "one,two", "--answer", "one two", "--record",
+                          (directory / "out").string()}));
+  EXPECT_EQ(second.exitCode, 0) << second.standardError;
+  EXPECT_TRUE(std::filesystem::exists(directory / "out" / "show.wav"));
+}
+
+TEST(RecordedRun, AnUnwritableRecordingDirectoryFailsWithCodeOne) {
+  const testing::ProcessResult result =
+      RunCommand(Command({"--headless", "--record", "/proc/comicshow-cannot-be-here"}));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.standardError.find("/proc/comicshow-cannot-be-here"), std::string::npos)
+      << result.standardError;
+}
+
+}  // namespace
+}  // namespace comicshow
