@@ -228,4 +228,27 @@ TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
   }
 }
 
+// The user's way in: the real binary writes the three files of every image.
+TEST_F(ExportTest, BinaryExportsEveryImage) {
+  const std::string command =
+      std::string(APPLYFORM_BINARY) + " --export-screens '" + dir_.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const screens::StoredImage* image : screens::Catalogue()) {
+    const std::string name(image->name);
+    EXPECT_EQ(ReadFile(dir_ / (name + ".bin")),
+              std::string(image->bytes.begin(), image->bytes.end()))
+        << name;
+    EXPECT_EQ(ReadFile(dir_ / (name + ".ans")).substr(0, 2), "\x1b[") << name;
+  }
+  // Row 1 of the menu: the highlighted bar ends in a full block whose ninth column is lit,
+  // and column 13 beyond it is black.
+  const Png menu = ReadPng(dir_ / "MainMenuScreen.png");
+  ASSERT_EQ(menu.heightPx, 400);
+  const console::Rgb lightGrey = console::CgaPalette[7], black = console::CgaPalette[0];
+  EXPECT_EQ(menu.At(4 * 9 + 4, 8), lightGrey);   // column 5, a highlighted blank
+  EXPECT_EQ(menu.At(11 * 9 + 8, 8), lightGrey);  // column 12, ninth pixel of the block
+  EXPECT_EQ(menu.At(12 * 9 + 4, 8), black);      // column 13
+  EXPECT_EQ(menu.At(0, 16 + 8), black);          // row 2 is blank
+}
+
 }  // namespace
