@@ -143,7 +143,7 @@ void ShadeRegion(Canvas& canvas, int fromColumn, int fromRow, int toColumn, int 
 // ---- letters ----------------------------------------------------------------------------
 
 // Two alphabets for the network's name, drawn for this release: a heavy one of 6x7 and a
-// small one of 3x5 for the narrow logo of the form pages.
+// small one, 5 high and mostly 3 wide, for the narrow logo of the form pages.
 struct Alphabet {
   int width, height;
   std::string_view (*rows)(char letter);
@@ -261,8 +261,24 @@ std::string_view SmallRows(char letter) {
   }
 }
 
+// The word in the small letters at their own size, one pixel apart; N is four wide.
+PixelTest SmallWord(std::string_view word, int x0, int y0) {
+  return [=](int x, int y) {
+    if (y < y0 || y >= y0 + 5) return false;
+    int left = x0;
+    for (char letter : word) {
+      const std::string_view rows = SmallRows(letter);
+      const int width = static_cast<int>(rows.size()) / 5;
+      if (x >= left && x < left + width) {
+        return rows[static_cast<std::size_t>((y - y0) * width + (x - left))] == '#';
+      }
+      left += width + 1;
+    }
+    return false;
+  };
+}
+
 constexpr Alphabet Heavy{6, 7, &HeavyRows};
-constexpr Alphabet Small{3, 5, &SmallRows};
 
 // The word in letters of widthPx x heightPx pixels, gapPx apart, from (x0, y0).
 PixelTest Word(std::string_view word, int x0, int y0, int widthPx, int heightPx, int gapPx,
@@ -285,17 +301,6 @@ PixelTest Word(std::string_view word, int x0, int y0, int widthPx, int heightPx,
   };
 }
 
-PixelTest Grow(const PixelTest& shape, int byX, int byY) {
-  return [=](int x, int y) {
-    for (int dy = -byY; dy <= byY; ++dy) {
-      for (int dx = -byX; dx <= byX; ++dx) {
-        if (shape(x + dx, y + dy)) return true;
-      }
-    }
-    return false;
-  };
-}
-
 // ---- stone -----------------------------------------------------------------------------
 
 // Courses of rough stones in dark grey on black: each course 5-7 pixels high, stones of
@@ -307,35 +312,44 @@ void StoneWall(Canvas& canvas, int fromRow, int toRow, int seed) {
     courseTop.push_back(y);
     y += 5 + static_cast<int>(Noise(i, 0, seed) * 3);
   }
-  auto stone = [&](int x, int y) {
-    if (y < y0 || y > y1) return false;
+  // Where a pixel lies in its stone: -1 in a joint, else 0 at the stone's top edge to 1 at
+  // its bottom edge, plus 1 more near its right-hand end (the side turned from the light).
+  auto place = [&](int x, int y) -> double {
+    if (y < y0 || y > y1) return -1;
     std::size_t course = 0;
     while (course + 1 < courseTop.size() && courseTop[course + 1] <= y) ++course;
     const int top = courseTop[course];
     const int bottom = course + 1 < courseTop.size() ? courseTop[course + 1] - 1 : y1 + 1;
-    if (y == top) return false;  // bed joint
+    if (y == top) return -1;  // bed joint
     // Head joints at uneven places, shifted from course to course.
     int start = -static_cast<int>(Noise(static_cast<int>(course), 1, seed) * 8);
     for (int k = 0; start < 80; ++k) {
       const int length = 7 + static_cast<int>(Noise(static_cast<int>(course), k + 2, seed) * 9);
-      if (x == start + length) return false;
-      // Knock the corners off so the stones look rough.
-      const bool nearStart = x - start <= 1, nearEnd = start + length - x <= 1;
-      if (x > start && x < start + length && (nearStart || nearEnd) &&
-          (y == top + 1 || y == bottom) && Noise(x, y, seed + 9) < 0.7) {
-        return false;
+      if (x == start + length) return -1;
+      if (x > start && x < start + length) {
+        // Knock the corners off so the stones look rough.
+        const bool nearStart = x - start <= 1, nearEnd = start + length - x <= 1;
+        if ((nearStart || nearEnd) && (y == top + 1 || y == bottom) &&
+            Noise(x, y, seed + 9) < 0.7) {
+          return -1;
+        }
+        const double down = static_cast<double>(y - top - 1) / std::max(1, bottom - top - 1);
+        return down + (start + length - x <= 2 ? 1.0 : 0.0);
       }
       start += length;
     }
-    return true;
+    return 0;
   };
   FillShape(
-      canvas, stone,
+      canvas, [&](int x, int y) { return place(x, y) >= 0; },
       [&](int column, int row) {
-        const double n = Noise(column, row, seed + 3);
-        if (n < 0.40) return CellLook{FullBlock, Attr(8, 0)};
-        if (n < 0.72) return CellLook{DarkShade, Attr(8, 0)};
-        if (n < 0.92) return CellLook{MediumShade, Attr(8, 0)};
+        // Lit from above: full dark grey on a stone's upper part, the shades lower down and at
+        // its right end, with noise for the grain.
+        const double at =
+            std::max(place(column - 1, (row - 1) * 2), 0.0) + 0.45 * Noise(column, row, seed + 3);
+        if (at < 0.55) return CellLook{FullBlock, Attr(8, 0)};
+        if (at < 0.95) return CellLook{DarkShade, Attr(8, 0)};
+        if (at < 1.35) return CellLook{MediumShade, Attr(8, 0)};
         return CellLook{LightShade, Attr(8, 0)};
       },
       [](int, int) { return 8; });
@@ -505,18 +519,18 @@ void DrawMainMenuArt(Canvas& canvas) {
 void DrawFormArt(Canvas& canvas) {
   canvas.Fill(1, 1, 80, 25, ' ', 0x07);
 
-  // The name on a white cloud: small letters in light blue and blue, a white rim round
-  // them, light grey where the rim turns away from the light, cloud lumps beneath.
-  const PixelTest letters = Word("VANTORNET", 1, 1, 3, 5, 1, Small);
-  const PixelTest rim = Grow(letters, 1, 1);
-  const PixelTest cloud =
-      Union({Ellipse(4, 6.5, 5, 2.2), Ellipse(12, 7, 5, 2), Ellipse(20, 6.5, 5.5, 2.3),
-             Ellipse(28.5, 7, 5, 2), Ellipse(34.5, 6.2, 3.5, 2.4)});
+  // The name on a white cloud: small letters in light blue and blue on white, a light grey
+  // shadow under them; the cloud's lumpy underside on row 4.
+  const PixelTest letters = SmallWord("VANTORNET", 0, 1);
+  const PixelTest lumps =
+      Union({Ellipse(3, 5.5, 4.5, 2.2), Ellipse(10.5, 6, 4.5, 2), Ellipse(18, 5.8, 4.5, 2.2),
+             Ellipse(25.5, 6, 4.5, 2), Ellipse(32.5, 5.6, 4.5, 2.3)});
   canvas.Paint([&](int x, int y) {
     if (x > 36 || y > 7) return -1;
-    if (letters(x, y)) return y <= 2 ? 9 : y == 3 ? (x % 2 ? 9 : 1) : 1;
-    if (rim(x, y)) return (letters(x - 1, y - 1) && !letters(x + 1, y + 1)) ? 7 : 15;
-    if (cloud(x, y)) return y == 7 && Noise(x, y, 3) < 0.4 ? 7 : 15;
+    if (letters(x, y)) return y <= 3 ? 9 : 1;
+    if (y == 6 && (letters(x, 5) || letters(x - 1, 5))) return 7;  // shadow under the letters
+    if (y <= 5) return 15;
+    if (lumps(x, y)) return lumps(x, y + 1) ? 15 : 7;
     return -1;
   });
   canvas.CommitPixels();
