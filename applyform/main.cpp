@@ -43,9 +43,8 @@ int main(int argc, char** argv) {
     std::printf("applyform %s\n", APPLYFORM_VERSION);
     return 0;
   }
-  if (options.exportDir) {
-    return applyform::ExportScreens(*options.exportDir);
-  }
+
+  if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
 
   console::KeyScript script;
   try {

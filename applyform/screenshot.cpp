@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "applyform/export_screens.h"
 #include "console/cp437.h"
 
 namespace applyform {
@@ -42,6 +43,10 @@ std::string WriteScreenshot(const std::string& path, const console::TextScreen& 
     return WriteFile(path, std::string(screen.bytes.begin(), screen.bytes.end()));
   }
   if (EndsWith(path, ".txt")) return WriteFile(path, ScreenText(screen));
+  if (EndsWith(path, ".ans")) {
+    return WriteAnsiArt(screen.bytes, console::ScreenRows, "applyform screenshot", path);
+  }
+  if (EndsWith(path, ".png")) return WritePng(screen.bytes, console::ScreenRows, path);
   return "unsupported screenshot format: " + path;
 }
 

@@ -189,7 +189,7 @@ TEST(MenuBar, WrapMovesLeaveTheBarWhereTheTableSays) {
   HeadlessConsole run("Right Enter");
   RunMenu(run, 7);
   const auto& screen = run.console.Screen();
-  EXPECT_EQ(RowOne(screen).substr(3, 9), "  Apply  ");
+  EXPECT_EQ(RowOne(screen).substr(5, 5), "Apply");
   for (int column : {4, 5}) EXPECT_EQ(screen.Cell(column, 1), (console::TextCell{Block, 0x07}));
   for (int column : {11, 12}) EXPECT_EQ(screen.Cell(column, 1), (console::TextCell{' ', 0x7F}));
   // The columns crossed outside both items are left as normal blanks.

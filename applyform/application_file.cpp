@@ -1,0 +1,150 @@
+#include "applyform/application_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace applyform {
+
+namespace {
+
+// The file as the system holds it, with a buffer in front of it. A failed transfer is
+// remembered as a code until the next check looks at it.
+class BufferedFile {
+ public:
+  explicit BufferedFile(int fd) : fd_(fd) {}
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+  // A halt leaves whatever is still buffered unwritten; the descriptor itself goes.
+  ~BufferedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Write(std::string_view bytes) {
+    for (char byte : bytes) {
+      buffer_[used_++] = byte;
+      if (used_ == buffer_.size()) Flush();
+    }
+  }
+
+  // The code of the first failure since the last check, 0 if none.
+  int TakeError() { return std::exchange(error_, 0); }
+
+  // Hands the rest of the buffer over and closes; the error of either is kept.
+  void Close() {
+    Flush();
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && error_ == 0) error_ = RuntimeErrorCode(errno);
+  }
+
+ private:
+  void Flush() {
+    const std::size_t count = std::exchange(used_, 0);
+    // After a failure nothing more reaches the file until the check has ended the program.
+    if (error_ != 0 || count == 0) return;
+    ssize_t written;
+    do {
+      written = ::write(fd_, buffer_.data(), count);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) {
+      error_ = RuntimeErrorCode(errno);
+    } else if (static_cast<std::size_t>(written) < count) {
+      error_ = CodeDiskWriteError;  // a full disk takes part of the buffer and no more
+    }
+  }
+
+  int fd_;
+  std::array<char, WriteBufferBytes> buffer_{};
+  std::size_t used_ = 0;
+  int error_ = 0;
+};
+
+void Check(console::Console& console, BufferedFile& file, std::size_t site) {
+  if (const int code = file.TakeError(); code != 0) {
+    RuntimeErrorHalt(console, code, CheckSites[site]);
+  }
+}
+
+}  // namespace
+
+std::string FileLineText(const FileLine& line, const ApplicationAnswers& answers) {
+  auto label = [&] {
+    std::string text(line.text);
+    text.resize(LabelNameWidth, ' ');
+    text += LabelSeparator;
+    return text;
+  };
+  switch (line.kind) {
+    case FileLine::Kind::text:
+      return std::string(line.text);
+    case FileLine::Kind::labelled:
+      return label() + answers[line.answer];
+    case FileLine::Kind::joined:
+      // The joining blank stays even when either line, or both, are empty.
+      return label() + answers[line.answer] + ' ' + answers[line.second];
+    case FileLine::Kind::answer:
+      return answers[line.answer];
+  }
+  return {};
+}
+
+int RuntimeErrorCode(int errnoValue) {
+  for (const ErrnoCode& entry : ErrnoCodes) {
+    if (entry.errnoValue == errnoValue) return entry.code;
+  }
+  return CodeGeneralFailure;
+}
+
+std::string RuntimeErrorMessage(int code, CheckSite site) {
+  char text[48];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code, site.segment,
+                site.offset);
+  return text;
+}
+
+void RuntimeErrorHalt(console::Console& console, int code, CheckSite site) {
+  const std::string message = RuntimeErrorMessage(code, site);
+  // The message lands at the cursor, over the essay page, so the terminal shows it.
+  console.WriteText(message);
+  console.WriteLineEnd();
+  if (console.IsHeadless()) {
+    // With no screen to read, the message goes to standard output as well.
+    std::fputs((message + std::string(FileLineEnd)).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  console.HaltProgram(code);
+}
+
+std::optional<std::string> ApplicationFileName(std::string_view prefix) {
+  // The name never leaves the current directory and is never cut short.
+  if (prefix.find('/') != std::string_view::npos) return std::nullopt;
+  if (prefix.find('\0') != std::string_view::npos) return std::nullopt;
+  // Each byte names the file by the glyph it shows: printable ASCII stays itself, the rest
+  // (control codes and 128-255) become the characters the sysop saw in the field.
+  return console::Cp437ToUtf8(prefix) + std::string(ApplicationFileSuffix);
+}
+
+void WriteApplicationFile(console::Console& console, const ApplicationAnswers& answers) {
+  const std::optional<std::string> name = ApplicationFileName(answers[Answer::filePrefix]);
+  if (!name) RuntimeErrorHalt(console, CodeRefusedName, CheckSites[CreateCheck]);
+
+  // Symbolic links of that name are followed, as any program's output to a name would be.
+  const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) RuntimeErrorHalt(console, RuntimeErrorCode(errno), CheckSites[CreateCheck]);
+  BufferedFile file(fd);
+
+  for (std::size_t index = 0; index < FileLines.size(); ++index) {
+    file.Write(FileLineText(FileLines[index], answers));
+    file.Write(FileLineEnd);
+    Check(console, file, LineCheck(index + 1));
+  }
+  file.Close();
+  Check(console, file, CloseCheck);
+}
+
+}  // namespace applyform

@@ -1,0 +1,92 @@
+#include "applyform/export_screens.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "console/ansi_art.h"
+#include "console/png_writer.h"
+#include "console/vga_render.h"
+#include "screens/catalogue.h"
+
+namespace applyform {
+
+namespace {
+
+constexpr std::string_view NetworkName = "Vantornet";
+
+std::string WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  return {};
+}
+
+// SAUCE dates the file the day it is written, as CCYYMMDD.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &utc);
+  return text;
+}
+
+bool SizeFits(std::span<const std::uint8_t> cells, int rows) {
+  return rows > 0 && cells.size() == static_cast<std::size_t>(rows * console::RowBytes);
+}
+
+}  // namespace
+
+std::string WriteAnsiArt(std::span<const std::uint8_t> cells, int rows, std::string_view title,
+                         const std::filesystem::path& path) {
+  if (!SizeFits(cells, rows)) return "cannot write " + path.string() + ": not a text screen";
+  std::string art = console::EncodeAnsi(cells, rows);
+  const std::string date = Today();
+  console::SauceFields sauce;
+  sauce.title = title;
+  sauce.group = NetworkName;
+  sauce.date = date;
+  sauce.fileSize = static_cast<std::uint32_t>(art.size());
+  sauce.widthColumns = console::ScreenColumns;
+  sauce.heightRows = rows;
+  art += console::SauceTrailer(sauce);
+  return WriteBytes(path, art);
+}
+
+std::string WritePng(std::span<const std::uint8_t> cells, int rows,
+                     const std::filesystem::path& path) {
+  if (!SizeFits(cells, rows)) return "cannot write " + path.string() + ": not a text screen";
+  return console::WritePngFile(path, console::RenderTextCells(cells, rows));
+}
+
+int ExportScreens(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::cerr << "applyform: cannot create " << dir.string() << ": " << error.message() << "\n";
+    return 1;
+  }
+  for (const screens::StoredImage* image : screens::Catalogue()) {
+    const std::string name(image->name);
+    std::string message = WriteBytes(
+        dir / (name + ".bin"),
+        std::string_view(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()));
+    if (message.empty())
+      message = WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"));
+    if (message.empty()) message = WritePng(image->bytes, image->rows, dir / (name + ".png"));
+    if (!message.empty()) {
+      std::cerr << "applyform: " << message << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace applyform

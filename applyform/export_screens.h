@@ -1,0 +1,23 @@
+// Files for ANSI art editors and viewers: the stored images, and pictures of the screen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace applyform {
+
+// Writes NAME.bin, NAME.ans and NAME.png for every image of the catalogue into dir (which
+// is created if missing). Returns the exit code: 0, or 1 after a message on standard error.
+int ExportScreens(const std::filesystem::path& dir);
+
+// cells: rows * 160 bytes in TextScreen layout. Each returns an error message, empty on
+// success.
+std::string WriteAnsiArt(std::span<const std::uint8_t> cells, int rows, std::string_view title,
+                         const std::filesystem::path& path);
+std::string WritePng(std::span<const std::uint8_t> cells, int rows,
+                     const std::filesystem::path& path);
+
+}  // namespace applyform

@@ -1,0 +1,31 @@
+// Pictures of text-mode screens as the VGA draws them: 9x16-pixel cells, 720 pixels a row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "console/cga_palette.h"
+
+namespace console {
+
+inline constexpr int VgaCellWidthPx = 9;
+inline constexpr int VgaCellHeightPx = 16;
+
+struct RgbImage {
+  int widthPx = 0;
+  int heightPx = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, row after row from the top
+
+  Rgb At(int x, int y) const {
+    const auto at = static_cast<std::size_t>((y * widthPx + x) * 3);
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+
+// cells: rows * 160 bytes in TextScreen layout (character, attribute). Bit 7 of an attribute
+// is the blink bit and shows as the character's "on" phase over the background of bits 4-6.
+RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows);
+
+}  // namespace console

@@ -1,0 +1,223 @@
+// What the applyform tests share: a headless console driven by a key script, a trace that
+// keeps its lines, and a fresh current directory per test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/headless_display.h"
+#include "console/key_script.h"
+#include "console/trace.h"
+
+namespace applyform::testing {
+
+// Keeps every event line; at each key read it also notes where the cursor stood and what
+// the screen showed there.
+class RecordingTrace final : public console::Trace {
+ public:
+  struct KeyRead {
+    int column, row;
+    console::TextCell underCursor;
+  };
+  void Event(std::int64_t, std::string_view event) override {
+    lines.emplace_back(event);
+    if (console != nullptr && event.starts_with("key ")) {
+      const console::CursorState& cursor = console->Cursor();
+      keyReads.push_back(
+          {cursor.column, cursor.row, console->Screen().Cell(cursor.column, cursor.row)});
+    }
+  }
+  const console::Console* console = nullptr;
+  std::vector<std::string> lines;
+  std::vector<KeyRead> keyReads;
+};
+
+// A console with no device; keys come from the script, and the run ends (124) once it is
+// used up.
+struct ScriptedConsole {
+  explicit ScriptedConsole(std::string_view script)
+      : console(display, clock, console::KeyScript::Parse(script), &trace) {
+    trace.console = &console;
+  }
+  console::HeadlessDisplay display;
+  console::VirtualClock clock;
+  RecordingTrace trace;
+  console::Console console;
+};
+
+// Runs body and returns the exit code it ended the program with, or -1 if it returned.
+template <typename Body>
+int ExitCodeOf(Body&& body) {
+  try {
+    body();
+  } catch (const console::ProgramExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}
+
+// Each test runs in an empty directory of its own as the current directory.
+class InTempDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "applyform-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    // Tests take write permission away; give it back so that everything can go.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  const std::filesystem::path& Dir() const { return dir_; }
+
+  // The names of the directory's entries, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Shows control bytes readably in failure messages.
+inline std::string Visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The worked example of the application file: what the sysop typed, field by field in the
+// order the form asks, and the 41 lines the file must hold.
+inline const std::array<std::string, 31> ExampleTyped{
+    "Zed",
+    "Pat Sample",
+    "19",
+    "555-0100",
+    "Eastbrook",
+    "Ohio",
+    "USA",
+    "EB-OH",
+    "none",
+    "none",
+    "netmail",
+    "The Grey Room",
+    "28.8k",
+    "555-0199",
+    "front end",
+    "yes",
+    "850",
+    "120",
+    "6 months",
+    "ansi art",
+    "none",
+    "",
+    "localnet",
+    "",
+    "8",
+    "We run an art board and poll a node every night.",
+    "We would like our mail by polling.",
+    "",
+    "",
+    "",
+    "ZED"};
+
+inline const std::vector<std::string> ExampleLines{
+    "...............................................................................",
+    "                       Vantornet! Dedicated To The Art Scene",
+    "...............................................................................",
+    "",
+    "GENERAL INFORMATION",
+    "",
+    "Alias              : Zed",
+    "Real Name          : Pat Sample",
+    "Age                : 19",
+    "Voice Phone Number : 555-0100",
+    "City               : Eastbrook",
+    "State              : Ohio",
+    "Country            : USA",
+    "City/State Abbr.   : EB-OH",
+    "My Current Affils  : none",
+    "Email Address      : none",
+    "Method of Contact  : netmail",
+    "",
+    "BBS INFORMATION",
+    "",
+    "BBS Name           : The Grey Room",
+    "Baud Rate(s)       : 28.8k",
+    "Board Number(s)    : 555-0199",
+    "Type Of Mailer     : front end",
+    "up 24 hours        : yes",
+    "Megs Online        : 850",
+    "Number Of Users    : 120",
+    "Length Bbs Up      : 6 months",
+    "Main Focus Of BBS  : ansi art",
+    "BBS Affiliations 1 : none",
+    "BBS Affiliations 2 : ",
+    "Other Nets         : localnet ",
+    "Bbs Rating         : 8",
+    "",
+    "ESSAY QUESTION",
+    "",
+    "We run an art board and poll a node every night.",
+    "We would like our mail by polling.",
+    "",
+    "",
+    "",
+};
+
+inline std::string WithLineEnds(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+}  // namespace applyform::testing

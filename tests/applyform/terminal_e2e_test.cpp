@@ -1,0 +1,255 @@
+// applyform itself in a pseudo-terminal, read by a terminal emulator: keys sent as the
+// byte sequences terminals send, the screen compared cell by cell with the model that a
+// headless run of the same keys ends on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/screen_compare.h"
+
+namespace {
+
+using testsupport::ExpectedColors;
+using testsupport::PtyOptions;
+using testsupport::PtySession;
+
+struct Step {
+  std::string bytes;   // what the terminal sends
+  std::string script;  // the same key in a --keys script
+};
+
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) {
+      text += "ESC";
+    } else if (c < 0x20 || c == 0x7F) {
+      text += "^" + std::string(1, static_cast<char>(c ^ 0x40));
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("terminal_e2e_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  static std::optional<console::TextScreen> ReadScreen(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() != console::ScreenBytes) return std::nullopt;
+    console::TextScreen screen;
+    std::copy(bytes.begin(), bytes.end(), screen.bytes.begin());
+    return screen;
+  }
+
+  // The model a headless run of these keys ends on, and its exit code.
+  std::pair<console::TextScreen, int> Headless(const std::string& script) {
+    const std::filesystem::path shot = directory_ / ("headless" + std::to_string(runs_++) + ".bin");
+    const std::string command = std::string(APPLYFORM_BINARY) + " --headless --keys '" + script +
+                                "' --screenshot " + shot.string() + " </dev/null >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    std::optional<console::TextScreen> screen = ReadScreen(shot);
+    EXPECT_TRUE(screen) << command;
+    return {screen.value_or(console::TextScreen{}), WEXITSTATUS(status)};
+  }
+
+  PtyOptions Options(std::vector<std::string> arguments = {}) const {
+    PtyOptions options;
+    options.arguments = std::move(arguments);
+    options.workingDirectory = directory_.string();
+    return options;
+  }
+
+  static ::testing::AssertionResult Shows(PtySession& session, const console::TextScreen& screen,
+                                          ExpectedColors colors = ExpectedColors::Cube256) {
+    std::string mismatch;
+    if (session.WaitUntil([&] {
+          mismatch = testsupport::ScreenMismatch(session.Screen(), screen, colors);
+          return mismatch.empty();
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << mismatch << session.Screen().Text();
+  }
+
+  // Sends each step once the terminal shows what the one before led to, and checks the
+  // terminal then shows what the same keys give headless. Returns the last headless run.
+  std::pair<console::TextScreen, int> Play(PtySession& session, const std::vector<Step>& steps,
+                                           ExpectedColors colors = ExpectedColors::Cube256) {
+    std::string script;
+    std::pair<console::TextScreen, int> expected = Headless(script);
+    EXPECT_TRUE(Shows(session, expected.first, colors)) << "at start";
+    for (const Step& step : steps) {
+      SCOPED_TRACE("after " + script + " then " + Printable(step.bytes) + " (" + step.script + ")");
+      script += (script.empty() ? "" : " ") + step.script;
+      const console::TextScreen before = expected.first;
+      expected = Headless(script);
+      // A key that changed nothing could not be told from one still unread.
+      EXPECT_NE(expected.first, before) << "step changes nothing: choose another";
+      session.Send(step.bytes);
+      EXPECT_TRUE(Shows(session, expected.first, colors));
+    }
+    return expected;
+  }
+
+  std::filesystem::path directory_;
+  int runs_ = 0;
+};
+
+TEST_F(TerminalRun, MenuMovesWithArrowsInEachFormThenCtrlCBreaks) {
+  const std::filesystem::path shot = directory_ / "run.bin";
+  PtySession session(APPLYFORM_BINARY, Options({"--screenshot", shot.string()}));
+  const auto [screen, code] = Play(session, {
+                                                {"\x1b[C", "Right"},
+                                                {"\x1bOC", "Right"},
+                                                {"\x1b[1;5D", "Left"},
+                                                {"\x03", "Ctrl-Break"},
+                                            });
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.ExitCode(), 255);
+  EXPECT_EQ(code, 255);
+  EXPECT_NE(session.Screen().Text().find("^C"), std::string::npos);
+  // The run's own screenshot is the model the terminal shows.
+  const std::optional<console::TextScreen> own = ReadScreen(shot);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), *own, ExpectedColors::Cube256), "");
+  EXPECT_TRUE(session.Screen().CursorVisible());
+}
+
+TEST_F(TerminalRun, ViewerScrollsWithEveryFormOfThePageKeys) {
+  PtySession session(APPLYFORM_BINARY, Options());
+  Play(session, {
+                    {"\x1b[C", "Right"},  // to Areas: 33 lines, so the window's top runs 0-9
+                    {"\r", "Enter"},
+                    {"\x1b[6~", "PgDn"},
+                    {"\x1bOA", "Up"},
+                    {"\x1b[H", "Home"},
+                    {"\x1b[B", "Down"},
+                    {"\x1b[4~", "End"},
+                    {"\x1b[5~", "PgUp"},
+                    {"\x1bOB", "Down"},
+                    {"\x1b[7~", "Home"},  // rxvt
+                    {"\x1b[8~", "End"},
+                    {"\x1b[1~", "Home"},  // tmux, screen, the Linux console
+                    {"\x1bOF", "End"},    // xterm
+                    {"\x1bOH", "Home"},
+                    {"\x1b[F", "End"},
+                    {"\x1b", "Esc"},  // alone: Escape once the escape delay has passed
+                });
+  session.Send("\x03");
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.ExitCode(), 255);
+}
+
+TEST_F(TerminalRun, TypedTextReachesTheFormAsCodePage437) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(std::string("LC_ALL=") + locale);
+    PtyOptions options = Options();
+    options.locale = locale;
+    PtySession session(APPLYFORM_BINARY, options);
+    Play(session, {
+                      {"\r", "Enter"},  // Apply: the form's first field
+                      {"Zo\xc3\xab", "\"Zo\xc3\xab\""},
+                      {"\xe2\x96\x91\xc2\xbd", "\"\xe2\x96\x91\xc2\xbd\""},  // shade, one half
+                      {"\x7f", "Backspace"},  // DEL, as most terminals send it
+                      {"\b", "Backspace"},
+                  });
+    session.Send("\x03");
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitCode(), 255);
+  }
+}
+
+TEST_F(TerminalRun, QuitLeavesTheExitScreenWithTheCursorAtRow15AndTheTerminalSane) {
+  struct Case {
+    const char* term;
+    const char* colorTerm;
+    ExpectedColors colors;
+    const char* enter;
+  };
+  const std::vector<Case> cases{
+      {"xterm-256color", "", ExpectedColors::Cube256, "\r"},
+      {"xterm-256color", "truecolor", ExpectedColors::Exact, "\n"},
+      {"screen", "", ExpectedColors::AnsiBold, "\r"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string("TERM=") + test.term + " COLORTERM=" + test.colorTerm);
+    PtyOptions options = Options();
+    options.term = test.term;
+    options.colorTerm = test.colorTerm;
+    PtySession session(APPLYFORM_BINARY, options);
+    // Left from Apply wraps round to Quit!
+    const auto [screen, code] =
+        Play(session, {{"\x1b[D", "Left"}, {test.enter, "Enter"}}, test.colors);
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, test.colors), "");
+    // The shell's prompt comes at column 1 of row 15, with a cursor to see.
+    EXPECT_TRUE(session.Screen().CursorVisible());
+    EXPECT_EQ(session.Screen().CursorColumn(), 1);
+    EXPECT_EQ(session.Screen().CursorRow(), 15);
+    const termios modes = session.TerminalModes();
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
+    EXPECT_TRUE(modes.c_iflag & ICRNL);
+  }
+}
+
+TEST_F(TerminalRun, SignalsEndTheRunWithTheirCodes) {
+  struct Case {
+    int signalNumber;
+    int exitCode;
+  };
+  for (const Case& test : std::vector<Case>{{SIGINT, 255}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+    SCOPED_TRACE(strsignal(test.signalNumber));
+    PtySession session(APPLYFORM_BINARY, Options());
+    ASSERT_TRUE(Shows(session, Headless("").first));
+    session.Signal(test.signalNumber);
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitCode(), test.exitCode);
+    EXPECT_TRUE(session.Screen().CursorVisible());
+    EXPECT_TRUE(session.TerminalModes().c_lflag & ECHO);
+  }
+}
+
+TEST_F(TerminalRun, TooSmallTerminalShowsTheSizeNeededAndGoesOnWhenResized) {
+  PtyOptions options = Options();
+  options.rows = 24;
+  PtySession session(APPLYFORM_BINARY, options);
+  ASSERT_TRUE(session.WaitForText("80x25")) << session.Screen().Text();
+  session.Send("\x1b[C");  // typed while too small: kept for when the menu can be seen
+  session.Resize(80, 25);
+  EXPECT_TRUE(Shows(session, Headless("Right").first));
+  session.Send("\x03");
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.ExitCode(), 255);
+}
+
+TEST_F(TerminalRun, WithoutATerminalPointsToHeadless) {
+  const std::filesystem::path output = directory_ / "out.txt";
+  const int status = std::system(
+      (std::string(APPLYFORM_BINARY) + " </dev/null >" + output.string() + " 2>&1").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(output);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(text.find("--headless"), std::string::npos) << text;
+}
+
+}  // namespace

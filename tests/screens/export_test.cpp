@@ -1,0 +1,231 @@
+// The exported files, read back by readers that share no code with the writers: libvterm for
+// the escape codes, libpng for the pictures, ansilove for the SAUCE record.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <vterm.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "applyform/export_screens.h"
+#include "console/cga_palette.h"
+#include "console/cp437.h"
+#include "console/text_screen.h"
+#include "console/vga_font.h"
+#include "screens/catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Png {
+  int widthPx = 0, heightPx = 0;
+  std::vector<std::uint8_t> rgb;
+  console::Rgb At(int x, int y) const {
+    const auto at = static_cast<std::size_t>((y * widthPx + x) * 3);
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+
+Png ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Png png;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
+  image.format = PNG_FORMAT_RGB;
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return {};
+  png.widthPx = static_cast<int>(image.width);
+  png.heightPx = static_cast<int>(image.height);
+  return png;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("screens_export_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// A reader of ANSI art fed to a terminal emulator: every byte outside an escape sequence is a
+// CP437 glyph, so it goes in as the UTF-8 of that glyph; the SAUCE trailer is not art.
+std::string AnsiToUtf8(const std::string& ansi) {
+  std::string out;
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(ansi[i]);
+    if (byte == 0x1A) break;
+    if (byte == 0x1B) {
+      std::size_t end = i + 2;
+      while (end < ansi.size() && !(ansi[end] >= 0x40 && ansi[end] <= 0x7E)) ++end;
+      out.append(ansi, i, end - i + 1);
+      i = end;
+      continue;
+    }
+    console::AppendUtf8(out, console::Cp437Unicode[byte]);
+  }
+  return out;
+}
+
+TEST_F(ExportTest, EveryImageWritesItsBytesAnsiAndPicture) {
+  ASSERT_EQ(applyform::ExportScreens(dir_), 0);
+  // ANSI numbers red 1 and blue 4; the PC attribute the other way round.
+  constexpr std::array<int, 8> pcColourOfAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+  for (const screens::StoredImage* image : screens::Catalogue()) {
+    const std::string name(image->name);
+    const std::string bin = ReadFile(dir_ / (name + ".bin"));
+    ASSERT_EQ(bin, std::string(image->bytes.begin(), image->bytes.end())) << name;
+
+    const std::string ansi = ReadFile(dir_ / (name + ".ans"));
+    VTerm* vt = vterm_new(image->rows, 80);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    const std::string utf8 = AnsiToUtf8(ansi);
+    vterm_input_write(vt, utf8.data(), utf8.size());
+    int mismatches = 0;
+    for (int row = 1; row <= image->rows && mismatches < 5; ++row) {
+      for (int column = 1; column <= 80 && mismatches < 5; ++column) {
+        const auto at = static_cast<std::size_t>(console::CellOffset(column, row));
+        const std::uint8_t code = image->bytes[at], attribute = image->bytes[at + 1];
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
+        const int fg =
+            VTERM_COLOR_IS_INDEXED(&cell.fg) ? pcColourOfAnsi[cell.fg.indexed.idx & 7] : -1;
+        const int bg =
+            VTERM_COLOR_IS_INDEXED(&cell.bg) ? pcColourOfAnsi[cell.bg.indexed.idx & 7] : -1;
+        const int shownFg = fg + (cell.attrs.bold ? 8 : 0);
+        const bool same = cell.chars[0] == console::Cp437Unicode[code] &&
+                          shownFg == console::Foreground(attribute) &&
+                          bg == console::Background(attribute) && !cell.attrs.blink;
+        if (!same) {
+          ++mismatches;
+          ADD_FAILURE() << name << " row " << row << " column " << column << ": .bin has code "
+                        << int{code} << " attribute " << int{attribute} << ", the .ans shows U+"
+                        << std::hex << cell.chars[0] << std::dec << " fg " << shownFg << " bg "
+                        << bg;
+        }
+      }
+    }
+    vterm_free(vt);
+
+    // SAUCE: the last 128 bytes, after the end-of-file mark.
+    ASSERT_GT(ansi.size(), 129u) << name;
+    const std::string sauce = ansi.substr(ansi.size() - 128);
+    EXPECT_EQ(ansi[ansi.size() - 129], '\x1A') << name;
+    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00") << name;
+    EXPECT_EQ(sauce.substr(7, 35), name + std::string(35 - name.size(), ' ')) << name;
+    EXPECT_EQ(sauce.substr(62, 20), "Vantornet" + std::string(11, ' ')) << name;
+    const auto u8 = [&](int at) {
+      return static_cast<std::uint8_t>(sauce[static_cast<std::size_t>(at)]);
+    };
+    EXPECT_EQ(u8(90) | u8(91) << 8 | u8(92) << 16 | u8(93) << 24, ansi.size() - 129) << name;
+    EXPECT_EQ(u8(94), 1) << name;  // character data
+    EXPECT_EQ(u8(95), 1) << name;  // ANSi
+    EXPECT_EQ(u8(96) | u8(97) << 8, 80) << name;
+    EXPECT_EQ(u8(98) | u8(99) << 8, image->rows) << name;
+    EXPECT_EQ((u8(105) >> 1) & 3, 2) << name;  // 9-pixel letter spacing
+    EXPECT_EQ(sauce.substr(106, 8), std::string("IBM VGA\0", 8)) << name;
+
+    const Png png = ReadPng(dir_ / (name + ".png"));
+    EXPECT_EQ(png.widthPx, 720) << name;
+    EXPECT_EQ(png.heightPx, image->rows * 16) << name;
+  }
+}
+
+// Pixels of a picture at known places: the glyph comes from the VGA ROM font, the ninth column
+// is blank except for the line-drawing codes, whose eighth column it repeats.
+TEST_F(ExportTest, PictureDrawsRomGlyphsInNineDotCells) {
+  console::TextScreen screen;
+  for (int column = 1; column <= 80; ++column) {
+    for (int row = 1; row <= 25; ++row) screen.SetCell(column, row, {' ', 0x07});
+  }
+  screen.SetCell(1, 1, {'A', 0x1E});    // yellow on blue
+  screen.SetCell(2, 1, {219, 0x0C});    // full block, light red
+  screen.SetCell(3, 1, {0xC4, 0x0F});   // horizontal line, white
+  screen.SetCell(80, 25, {223, 0x4A});  // upper half, light green over red
+  screen.SetCell(4, 1, {'x', 0x9F});    // blink bit: white on blue, shown lit
+  fs::create_directories(dir_);
+  const fs::path path = dir_ / "screen.png";
+  ASSERT_EQ(applyform::WritePng(screen.bytes, 25, path), "");
+  const Png png = ReadPng(path);
+  ASSERT_EQ(png.widthPx, 720);
+  ASSERT_EQ(png.heightPx, 400);
+  const auto& palette = console::CgaPalette;
+  const auto lit = [](std::uint8_t code, int x, int y) {
+    return ((console::Vga8x16Font[static_cast<std::size_t>(code * 16 + y)] >> (15 - x)) & 1) != 0;
+  };
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(png.At(x, y), lit('A', x, y) ? palette[14] : palette[1])
+          << "A at " << x << "," << y;
+    }
+    EXPECT_EQ(png.At(8, y), palette[1]) << "ninth column of A, y " << y;
+    EXPECT_EQ(png.At(9 + 8, y), palette[12]) << "ninth column of the full block, y " << y;
+    EXPECT_EQ(png.At(18 + 8, y), lit(0xC4, 7, y) ? palette[15] : palette[0]) << "line, y " << y;
+    EXPECT_EQ(png.At(720 - 1, 384 + y), lit(223, 7, y) ? palette[10] : palette[4])
+        << "half block, y " << y;
+  }
+  // The ROM's line sits on scan line 7 and reaches the ninth column.
+  EXPECT_TRUE(lit(0xC4, 7, 7));
+  EXPECT_EQ(png.At(26, 7), palette[15]);
+  EXPECT_TRUE(lit(223, 0, 0));
+  EXPECT_FALSE(lit(223, 0, 15));
+  int lightCells = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 27; x < 36; ++x) lightCells += png.At(x, y) == palette[15];
+  }
+  EXPECT_GT(lightCells, 5) << "the blinking x is drawn";
+  EXPECT_EQ(png.At(35, 0), palette[1]);
+}
+
+TEST_F(ExportTest, FailuresComeBackAsMessages) {
+  console::TextScreen screen;
+  const fs::path missing = dir_ / "no" / "such" / "dir";
+  EXPECT_NE(applyform::WritePng(screen.bytes, 25, missing / "a.png"), "");
+  EXPECT_NE(applyform::WriteAnsiArt(screen.bytes, 25, "t", missing / "a.ans"), "");
+  EXPECT_NE(applyform::WritePng(std::span(screen.bytes).first(100), 25, dir_ / "short.png"), "");
+  // A full disk: every write to /dev/full fails.
+  fs::create_directories(dir_);
+  fs::create_symlink("/dev/full", dir_ / "full.ans");
+  fs::create_symlink("/dev/full", dir_ / "full.png");
+  EXPECT_NE(applyform::WriteAnsiArt(screen.bytes, 25, "t", dir_ / "full.ans"), "");
+  EXPECT_NE(applyform::WritePng(screen.bytes, 25, dir_ / "full.png"), "");
+  // A directory that cannot be made: a file stands in its way.
+  std::ofstream(dir_ / "file") << "x";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(applyform::ExportScreens(dir_ / "file" / "out"), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+}
+
+// ansilove reads the SAUCE record: with 9-pixel spacing and 25 rows it draws 720x400.
+TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
+  if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ansilove";
+  ASSERT_EQ(applyform::ExportScreens(dir_), 0);
+  for (const screens::StoredImage* image : {&screens::MainMenuScreen, &screens::ExitScreen}) {
+    const std::string name(image->name);
+    const fs::path out = dir_ / (name + ".ansilove.png");
+    const std::string command = "ansilove -S -q -o '" + out.string() + "' '" +
+                                (dir_ / (name + ".ans")).string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Png png = ReadPng(out);
+    EXPECT_EQ(png.widthPx, 720) << name;
+    EXPECT_EQ(png.heightPx, image->rows * 16) << name;
+  }
+}
+
+}  // namespace

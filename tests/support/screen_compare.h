@@ -1,0 +1,24 @@
+// Compares what a terminal emulator shows with the text-screen model it should show.
+#pragma once
+
+#include <string>
+
+#include "console/text_screen.h"
+#include "tests/support/virtual_terminal.h"
+
+namespace testsupport {
+
+// How the colours are expected to reach the terminal.
+enum class ExpectedColors {
+  Exact,     // 24-bit: the CGA RGB values themselves
+  Cube256,   // palette indices 16-255 close to the CGA values
+  Ansi16,    // ANSI 0-7 in CGA order, bright foregrounds as 8-15
+  AnsiBold,  // ANSI 0-7 in CGA order, bright foregrounds as bold
+};
+
+// Empty when the emulator's top-left 80x25 cells show the model (character through code
+// page 437, foreground and background); otherwise a description of the first mismatches.
+std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
+                           ExpectedColors colors);
+
+}  // namespace testsupport
