@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -35,6 +36,12 @@ constexpr std::array<ExtendedKeyMapping, 22> ExtendedKeys{{
     {SDLK_INSERT, ExtendedKey::Insert}, {SDLK_DELETE, ExtendedKey::Delete},
 }};
 
+volatile std::sig_atomic_t pendingSignal = 0;
+
+extern "C" void NoteSignal(int signalNumber) {
+  pendingSignal = signalNumber;
+}
+
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
@@ -54,6 +61,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     error = NoDisplayMessage;
     return nullptr;
   }
+  // SDL would turn SIGINT and SIGTERM into a close of the window; they end
+  // the show with 128 + the signal number instead, like any other program.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); run 'comicshow --headless --record DIR' to play without one";
@@ -87,6 +97,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     return nullptr;
   }
   SDL_StartTextInput();
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, NoteSignal);
 
   backend->start_ = std::chrono::steady_clock::now();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -192,6 +203,10 @@ int SdlBackend::Finish(int exitCode) {
 }
 
 void SdlBackend::Service(int timeoutMs) {
+  if (pendingSignal) {
+    SilenceSpeaker();
+    throw ProgramEnd{128 + pendingSignal};
+  }
   Present();
   SDL_Event event;
   if (timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) : SDL_PollEvent(&event)) {

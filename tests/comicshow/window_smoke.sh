@@ -1,9 +1,9 @@
 #!/bin/sh
 # Drives comicshow in a real window on the X server this runs under: a key to
-# leave the tone loop, then Enter once the comic's prompt is up. With "quit"
-# as third argument it asks the show to quit during the tone loop instead, as
-# the window manager does when the window is closed.
-# Usage: window_smoke.sh BINARY DIR [quit]
+# leave the tone loop, then Enter once the comic's prompt is up. As third
+# argument, "close CLOSER" closes the window with the program CLOSER during the
+# tone loop instead, and "term" sends the show SIGTERM there.
+# Usage: window_smoke.sh BINARY DIR [play | close CLOSER | term]
 # Writes DIR/trace.txt, DIR/audio.raw, DIR/stderr.txt and DIR/exit_code.txt.
 set -u
 binary=$1
@@ -19,9 +19,9 @@ if [ -z "$window" ]; then
   exit 90
 fi
 xdotool windowfocus --sync "$window" 2>/dev/null
-if [ "$mode" = quit ]; then
+if [ "$mode" != play ]; then
   sleep 1
-  kill -TERM "$pid"
+  if [ "$mode" = close ]; then "$4" "$window"; else kill -TERM "$pid"; fi
   wait "$pid"
   echo "$?" >"$dir/exit_code.txt"
   exit 0

@@ -79,19 +79,31 @@ TEST(Window, PlaysToThePromptOnAKeyAndEndsWithEnterSoundingTheFirstTone) {
 namespace comicshow {
 namespace {
 
-TEST(Window, AQuitRequestEndsTheShowAtOnceWithCodeThree) {
+struct EndingCase {
+  std::string mode;
+  int exitCode;
+};
+
+TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
   if (!HaveXvfb()) {
     GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
   }
-  const auto directory = testing::ScratchDirectory("window_quit");
-  EXPECT_EQ(RunInXvfb(directory, "quit"), WindowClosedExitCode);
-  const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
-  ASSERT_GE(lines.size(), 3U);
-  EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit 3");
-  // It ends within the tone that was sounding, not after the loop's next tone.
-  const std::string& lastTone = lines[lines.size() - 2];
-  ASSERT_NE(lastTone.find(" tone "), std::string::npos) << lastTone;
-  EXPECT_LT(std::stod(lines.back()) - std::stod(lastTone), 220.0);
+  const EndingCase cases[] = {
+      {"close " + testing::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
+      {"term", 128 + 15},
+  };
+  for (const EndingCase& c : cases) {
+    const auto directory = testing::ScratchDirectory("window_end");
+    EXPECT_EQ(RunInXvfb(directory, c.mode), c.exitCode) << c.mode;
+    const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
+    ASSERT_GE(lines.size(), 3U) << c.mode;
+    EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit " + std::to_string(c.exitCode))
+        << c.mode;
+    // It ends within the tone that was sounding, not after the loop's next tone.
+    const std::string& lastTone = lines[lines.size() - 2];
+    ASSERT_NE(lastTone.find(" tone "), std::string::npos) << c.mode << ": " << lastTone;
+    EXPECT_LT(std::stod(lines.back()) - std::stod(lastTone), 220.0) << c.mode;
+  }
 }
 
 }  // namespace
