@@ -170,6 +170,8 @@ std::int64_t SdlBackend::StartTone(int frequencyHz, int ticks) {
   // Wake up a little before the previous tone ends: the next one must be
   // queued before the callback renders the block in which it begins.
   const std::int64_t leadSamples = audio_ ? 2 * audioBufferSamples_ : 0;
+  // Build the tone's wave table now, not while the callback waits on the lock.
+  WavetableForFrequency(frequencyHz);
   for (;;) {
     std::int64_t remaining = 0;
     {
