@@ -16,6 +16,12 @@ constexpr int DefaultWindowHeight = 720;
 // The callback's block: small, so a tone can be queued just before the
 // previous one runs out; one block is about 12 ms.
 constexpr int AudioBlockSamples = 512;
+// Text in a graphics mode went through the BIOS character writer, a glyph
+// at a time into four bit planes: about 30 us a character on the machines of
+// the time. The window keeps that pace, so the star border visibly runs.
+constexpr auto CharacterWriteTime = std::chrono::microseconds(30);
+// How far text may run ahead of the clock before the window shows it.
+constexpr auto TextFrameTime = std::chrono::milliseconds(10);
 
 struct ExtendedKeyMapping {
   SDL_Keycode sdlKey;
@@ -139,9 +145,26 @@ void SdlBackend::Close() {
   SDL_Quit();
 }
 
-void SdlBackend::Attach(const Screen& screen, KeyBuffer& keys) {
+void SdlBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
   keys_ = &keys;
+  pacedCharacters_ = screen.CharactersDrawn();
+  screen.SetAfterText([this] { PaceText(); });
+}
+
+void SdlBackend::PaceText() {
+  const std::uint64_t drawn = screen_->CharactersDrawn();
+  const auto written = static_cast<long>(drawn - pacedCharacters_);
+  pacedCharacters_ = drawn;
+  auto now = std::chrono::steady_clock::now();
+  textClock_ = std::max(textClock_, now) + written * CharacterWriteTime;
+  if (textClock_ - now < TextFrameTime) return;
+  // Show what has been written so far, then let the clock catch up.
+  while (now < textClock_) {
+    const auto remainingMs = std::chrono::ceil<std::chrono::milliseconds>(textClock_ - now).count();
+    Service(static_cast<int>(std::max<std::int64_t>(remainingMs, 1)));
+    now = std::chrono::steady_clock::now();
+  }
 }
 
 void SdlBackend::FillAudio(void* self, Uint8* stream, int length) {
