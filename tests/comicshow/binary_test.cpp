@@ -43,6 +43,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
       {{"--tones", "3"}, 2, "", "need --headless"},
       {{"--headless", "--tones", "0"}, 2, "", "--tones needs a whole number"},
       {{"--headless", "--tones", "4x"}, 2, "", "--tones needs a whole number"},
+      {{"--headless", "--tones", "10001"}, 2, "", "from 1 to 10000"},
       {{"--headless", "--record"}, 2, "", "--record needs a value"},
       {{"--headless", "--answer"}, 2, "", "--answer needs a value"},
   };

@@ -13,13 +13,16 @@ namespace comicshow {
 namespace {
 
 bool HaveXvfb() {
-  return testing::RunCommand("command -v xvfb-run && command -v xdotool").exitCode == 0;
+  return testing::RunCommand("command -v xvfb-run && command -v xdotool && command -v flock")
+             .exitCode == 0;
 }
 
 // Runs the smoke script under a fresh Xvfb; returns the show's exit code.
 int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
   const testing::ProcessResult run = testing::RunCommand(
-      "xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
+      // xvfb-run -a can hand one display number to two servers started at the same
+      // moment, so the window tests take turns.
+      "flock /tmp/comicshow-window-tests.lock xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
       testing::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
       testing::Quote(COMICSHOW_BINARY) + " " + testing::Quote(directory.string()) + " " + mode);
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
