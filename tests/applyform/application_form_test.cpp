@@ -245,7 +245,7 @@ TEST_F(ApplicationForm, PromptWhileReadDarkGreyAfter) {
       }
     }
   };
-  for (const std::string& line : scripted.trace.lines) {
+  for (const std::string& line : scripted.trace.events) {
     if (line.starts_with("copy ")) {
       checkPage("before the next page");
       written.clear();

@@ -22,53 +22,14 @@
 #include "console/headless_display.h"
 #include "console/key_script.h"
 #include "console/trace.h"
+#include "headless_fixture.h"
 
 namespace applyform::testing {
 
-// Keeps every event line; at each key read it also notes where the cursor stood and what
-// the screen showed there.
-class RecordingTrace final : public console::Trace {
- public:
-  struct KeyRead {
-    int column, row;
-    console::TextCell underCursor;
-  };
-  void Event(std::int64_t, std::string_view event) override {
-    lines.emplace_back(event);
-    if (console != nullptr && event.starts_with("key ")) {
-      const console::CursorState& cursor = console->Cursor();
-      keyReads.push_back(
-          {cursor.column, cursor.row, console->Screen().Cell(cursor.column, cursor.row)});
-    }
-  }
-  const console::Console* console = nullptr;
-  std::vector<std::string> lines;
-  std::vector<KeyRead> keyReads;
-};
-
 // A console with no device; keys come from the script, and the run ends (124) once it is
 // used up.
-struct ScriptedConsole {
-  explicit ScriptedConsole(std::string_view script)
-      : console(display, clock, console::KeyScript::Parse(script), &trace) {
-    trace.console = &console;
-  }
-  console::HeadlessDisplay display;
-  console::VirtualClock clock;
-  RecordingTrace trace;
-  console::Console console;
-};
-
-// Runs body and returns the exit code it ended the program with, or -1 if it returned.
-template <typename Body>
-int ExitCodeOf(Body&& body) {
-  try {
-    body();
-  } catch (const console::ProgramExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
+using ScriptedConsole = testing_support::HeadlessConsole;
+using testing_support::ExitCodeOf;
 
 // Each test runs in an empty directory of its own as the current directory.
 class InTempDirectory : public ::testing::Test {

@@ -118,19 +118,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditorTable, ::testing::ValuesIn(EditorCases),
 TEST(LineEditor, DroppedKeysAndEnterLeaveNoTrace) {
   ScriptedConsole scripted("Backspace \"ab\" \"c\" Enter \"z\"");
   DrawField(scripted.console, 2);
-  scripted.trace.lines.clear();
+  scripted.trace.events.clear();
   EXPECT_EQ(ReadFieldText(scripted.console, 2), "ab");
   std::vector<std::string> cells;
-  for (const std::string& line : scripted.trace.lines) {
+  for (const std::string& line : scripted.trace.events) {
     if (!line.starts_with("key")) cells.push_back(line);
   }
   EXPECT_EQ(cells, (std::vector<std::string>{"cell 10 5 97 7E", "cell 11 5 98 7E"}));
   // The key after Enter is left for whoever reads next.
   EXPECT_EQ(testing::ExitCodeOf([&] { ReadFieldText(scripted.console, 2); }),
             console::ExitScriptUsedUp);
-  EXPECT_EQ(scripted.trace.lines.back(), "exit 124");
-  EXPECT_NE(std::find(scripted.trace.lines.begin(), scripted.trace.lines.end(), "key 122"),
-            scripted.trace.lines.end());
+  EXPECT_EQ(scripted.trace.events.back(), "exit 124");
+  EXPECT_NE(std::find(scripted.trace.events.begin(), scripted.trace.events.end(), "key 122"),
+            scripted.trace.events.end());
 }
 
 // A line feed moves the writing down a row; Backspace then steps left on that row.
