@@ -278,6 +278,71 @@ PixelTest SmallWord(std::string_view word, int x0, int y0) {
   };
 }
 
+// A lighter 5x7 alphabet with one-pixel strokes, for letters only five pixels wide.
+std::string_view NarrowRows(char letter) {
+  switch (letter) {
+    case 'V':
+      return "#...#"
+             "#...#"
+             "#...#"
+             "#...#"
+             ".#.#."
+             ".#.#."
+             "..#..";
+    case 'A':
+      return ".###."
+             "#...#"
+             "#...#"
+             "#####"
+             "#...#"
+             "#...#"
+             "#...#";
+    case 'N':
+      return "#...#"
+             "##..#"
+             "#.#.#"
+             "#..##"
+             "#...#"
+             "#...#"
+             "#...#";
+    case 'T':
+      return "#####"
+             "..#.."
+             "..#.."
+             "..#.."
+             "..#.."
+             "..#.."
+             "..#..";
+    case 'O':
+      return ".###."
+             "#...#"
+             "#...#"
+             "#...#"
+             "#...#"
+             "#...#"
+             ".###.";
+    case 'R':
+      return "####."
+             "#...#"
+             "#...#"
+             "####."
+             "#.#.."
+             "#..#."
+             "#...#";
+    case 'E':
+      return "#####"
+             "#...."
+             "#...."
+             "####."
+             "#...."
+             "#...."
+             "#####";
+    default:
+      return "";
+  }
+}
+
+constexpr Alphabet Narrow{5, 7, &NarrowRows};
 constexpr Alphabet Heavy{6, 7, &HeavyRows};
 
 // The word in letters of widthPx x heightPx pixels, gapPx apart, from (x0, y0).
@@ -858,7 +923,7 @@ void DrawNewsLogo(Canvas& canvas) {
         return t < 0.32 ? 3 : t < 0.58 ? 11 : t < 0.86 ? 9 : 1;
       });
   // The name: white letters with light grey lower halves on lines 5-8.
-  const PixelTest letters = Word("VANTORNET", 13, 8, 5, 8, 1);
+  const PixelTest letters = Word("VANTORNET", 13, 8, 5, 8, 1, Narrow);
   FillShape(
       canvas, letters, [](int, int row) { return row <= 6 ? Solid(15) : Mix(15, 7, 3); },
       [](int, int y) { return y < 12 ? 15 : 7; });
