@@ -431,7 +431,7 @@ void DrawMainMenuArt(Canvas& canvas) {
   // The woman, right half: head over x 50-66, shoulders at y 31, her hands with the
   // flowers in front of her chest. Long black hair first, behind everything else.
   const PixelTest hairBack = Union({
-      Ellipse(58, 17, 10.5, 11.5),
+      Ellipse(58, 17.6, 10.5, 11.5),
       Polygon({{48, 14},
                {68, 14},
                {71, 26},
@@ -473,7 +473,8 @@ void DrawMainMenuArt(Canvas& canvas) {
   const PixelTest face = [](int x, int y) {
     const double cy = 17.5, ry = 9.5;
     const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    const double rx = t > 0 ? 6.5 * (1 - 0.6 * t * t * t) : 6.5 * std::sqrt(1 - 0.35 * t * t);
+    // An egg: broad at the cheekbones, narrowing to the temples and more to the chin.
+    const double rx = t > 0 ? 6.6 * (1 - 0.6 * t * t * t) : 6.6 * (1 - 0.3 * t * t);
     const double dx = (x + 0.5 - 58) / rx, dy = (y + 0.5 - cy) / ry;
     return dx * dx + dy * dy <= 1.0;
   };
@@ -482,22 +483,23 @@ void DrawMainMenuArt(Canvas& canvas) {
       Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)});
   canvas.Paint([&](int x, int y) {
     if (!neck(x, y)) return -1;
-    return y <= 28 && !face(x, y) ? 6 : 12;
+    return y <= 26 && !face(x, y) ? 6 : 12;
   });
   canvas.CommitPixels();
   FillSolidShape(canvas, face, 12);
   // Hair frames the face: a fringe swept to her left over the brow.
   FillSolidShape(canvas,
-                 Polygon({{49, 12},
-                          {52, 7.5},
-                          {58, 6},
-                          {64.5, 7.5},
-                          {67.5, 12},
-                          {66, 15.5},
-                          {63.5, 11.5},
-                          {58, 10.5},
-                          {53, 12.5},
-                          {51, 16.5}}),
+                 Union({// A blunt fringe, curving a little down to the temples.
+                        [](int x, int y) {
+                          const double edge = 12.2 + 0.05 * (x + 0.5 - 58) * (x + 0.5 - 58);
+                          return x >= 49 && x <= 67 && y + 0.5 <= edge && y >= 5 &&
+                                 (x + 0.5 - 58) * (x + 0.5 - 58) / 90.0 +
+                                         (y + 0.5 - 13) * (y + 0.5 - 13) / 64.0 <=
+                                     1.0;
+                        },
+                        // Locks falling past the temples and cheeks, just over the face's edge.
+                        Polygon({{50, 13}, {52.3, 13}, {52, 19}, {52.6, 25}, {50, 27}}),
+                        Polygon({{63.8, 13}, {66.5, 13.5}, {66.6, 26}, {64.2, 25}, {64.6, 19}})}),
                  0);
   // Features: brows, lashes, eyes with their whites, nose, lips.
   canvas.Paint([](int x, int y) {
@@ -505,10 +507,9 @@ void DrawMainMenuArt(Canvas& canvas) {
     if (y == 14 && (in(53, 56) || in(60, 63))) return 0;                              // brows
     if (y == 16 && (in(53, 56) || in(60, 63))) return 0;                              // lashes
     if (y == 17 && (in(54, 56) || in(60, 62))) return (x == 55 || x == 61) ? 0 : 15;  // eyes
-    if ((y == 19 || y == 20) && x == 58) return 6;                                    // nose
-    if (y == 21 && (x == 57 || x == 59)) return 6;
-    if (y == 23 && in(56, 60)) return 4;  // lips
-    if (y == 24 && in(57, 59)) return 4;
+    if ((y == 19 || y == 20) && x == 59) return 6;                     // shadow side of the nose
+    if (y == 21 && (x == 57 || x == 59)) return 6;                     // nostrils
+    if ((y == 23 && in(56, 60)) || (y == 24 && in(57, 59))) return 4;  // lips
     return -1;
   });
   canvas.CommitPixels();
@@ -519,9 +520,7 @@ void DrawMainMenuArt(Canvas& canvas) {
     if (column == 64 && row >= 9) return 2;
     return 0;
   });
-  ShadeRegion(canvas, 55, 13, 62, 16, 12, 6, [](int, int row) {
-    return row == 13 ? 3 : row == 14 ? 1 : 0;
-  });
+  ShadeRegion(canvas, 55, 14, 62, 15, 12, 6, [](int, int row) { return row == 14 ? 1 : 0; });
   ShadeRegion(canvas, 43, 16, 75, 23, 12, 6,
               [](int column, int) { return column <= 46 || column >= 71 ? 1 : 0; });
   // Folds in the top.
