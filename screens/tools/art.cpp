@@ -647,7 +647,7 @@ void DrawFormArt(Canvas& canvas) {
     return dx * dx + dy * dy <= 1.0;
   };
   FillSolidShape(canvas, face, 12);
-  // Fringe sweeping across the forehead.
+  // Fringe sweeping across the forehead, lower on her right, to just above the brows.
   FillShape(
       canvas,
       Polygon({{44, 16},
@@ -655,45 +655,50 @@ void DrawFormArt(Canvas& canvas) {
                {60, 6.5},
                {71, 9},
                {76, 17},
-               {72, 15},
-               {66, 13},
-               {58, 14.5},
-               {51, 17},
-               {47, 22}}),
+               {72.5, 17.5},
+               {67, 17.2},
+               {61, 18.2},
+               {55, 18},
+               {50.5, 19.5},
+               {47, 23}}),
       [](int column, int row) {
-        return (column + row) % 4 == 0 ? CellLook{MediumShade, Attr(9, 1)} : Solid(9);
+        const double strand = Noise(column, 0, 23);
+        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
+        return (column + row) % 5 == 0 ? CellLook{DarkShade, Attr(9, 1)} : Solid(9);
       },
       [](int, int) { return 9; });
-  // Brows, eyes (lids, whites, irises), nose, lips and teeth.
+  // Brows, eyes (lids, whites, irises), nose, lips and teeth. The eyes sit at half the
+  // face's height, y 26-27 of a face from y 8 to 46.
   canvas.Paint([](int x, int y) {
     const auto in = [&](int from, int to) { return x >= from && x <= to; };
-    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows
+    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows, arched
     if (y == 22 && (x == 50 || x == 69)) return 0;
     if (y == 25 && (in(51, 57) || in(62, 68))) return 0;  // upper lids
-    if (y == 26) {
-      if (in(52, 56)) return (x == 54 || x == 55) ? 0 : 7;
-      if (in(63, 67)) return (x == 64 || x == 65) ? 0 : 7;
+    if (y == 24 && (x == 50 || x == 69)) return 0;        // lashes at the outer corners
+    if (y == 26 || y == 27) {
+      // Whites in light grey round black irises two pixels square.
+      if (in(54, 55) || in(64, 65)) return 0;
+      if (in(52, 56) || in(63, 67)) return y == 27 && (x == 52 || x == 67) ? -1 : 7;
     }
-    if (y == 27 && (x == 52 || x == 67)) return 0;                  // outer corners
-    if ((y >= 28 && y <= 32) && x == 61) return 6;                  // nose ridge
+    if ((y >= 29 && y <= 32) && x == 61) return 6;                  // shadow side of the nose
     if (y == 33 && (x == 58 || x == 62)) return 6;                  // nostrils
-    if (y == 36 && (x == 55 || x == 65)) return 0;                  // corners, turned up
-    if (y == 37 && in(56, 64)) return 0;                            // upper lip
-    if (y == 38 && in(56, 64)) return x == 56 || x == 64 ? 0 : 15;  // teeth, row 20
-    if (y == 39 && in(56, 64)) return 0;                            // lower lip
-    if (y == 40 && in(58, 62)) return 0;
+    if (y == 34 && in(59, 61)) return 6;                            // under the nose
+    if (y == 36 && (x == 56 || x == 64)) return 0;                  // corners, turned up
+    if (y == 37 && in(57, 63)) return 0;                            // upper lip
+    if (y == 38 && in(57, 63)) return x == 57 || x == 63 ? 0 : 15;  // teeth, row 20
+    if (y == 39 && in(57, 63)) return 0;                            // lower lip
+    if (y == 40 && in(59, 61)) return 0;
     return -1;
   });
   canvas.CommitPixels();
-  // Shading: the face turns from the light at the left.
   // Shading: light from the upper left, so the right cheek, the jaw, the hollow under the
   // lower lip and the side of the nose fall into brown.
   ShadeRegion(canvas, 43, 5, 79, 24, 12, 6, [](int column, int row) {
-    if (column >= 69) return 3;
+    if (column >= 69) return row >= 12 ? 3 : 1;
     if (column >= 67 && row >= 12) return 2;
     if (column >= 66 && row >= 15) return 1;
     if (column <= 51 && row >= 12) return 1;
-    if (row >= 22) return column >= 56 && column <= 65 ? 1 : 2;  // jaw and chin
+    if (row >= 22) return column >= 56 && column <= 65 ? 0 : 1;  // jaw
     if (row == 21 && column >= 58 && column <= 63) return 1;     // under the lower lip
     if (row >= 15 && row <= 16 && column == 62) return 2;        // beside the nose
     if (row == 12 && (column == 53 || column == 66)) return 1;   // brow bones
