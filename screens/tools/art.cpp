@@ -800,22 +800,23 @@ void DrawViewerHeaderArt(Canvas& canvas) {
   canvas.Put(56, 5, UpperHalf, Attr(12, 7));
   canvas.Put(57, 5, UpperHalf, Attr(6, 7));
   canvas.Put(58, 5, UpperHalf, Attr(6, 7));
-  // Hands: the backs of the hands on the coping, four fingertips curled down the face of
-  // the wall with brown shadow between them.
+  // Hands: the backs of the hands on the coping, three fingers each curled down over its
+  // edge, the gaps between them in shadow; the knuckles creased brown.
   for (int hand = 0; hand < 2; ++hand) {
     const int first = hand == 0 ? 43 : 64;
-    canvas.Fill(first, 2, first + 8, 2, LowerHalf, Attr(12, 1));
+    canvas.Fill(first + 1, 2, first + 7, 2, LowerHalf, Attr(12, 1));
+    canvas.Put(first, 2, LowerHalf, Attr(hand == 0 ? 6 : 12, 1));
+    canvas.Put(first + 8, 2, LowerHalf, Attr(hand == 0 ? 12 : 6, 1));
     canvas.Fill(first, 3, first + 8, 3, FullBlock, Attr(12, 0));
-    for (int finger = 0; finger < 4; ++finger) {
-      const int a = first + finger * 2 + (hand == 0 ? 0 : 1);
+    for (int finger = 0; finger < 3; ++finger) {
+      const int a = first + finger * 3;
       canvas.Put(a, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 1, 4, UpperHalf, Attr(finger == 3 ? 12 : 6, 7));
+      canvas.Put(a + 1, 4, UpperHalf, Attr(12, 7));
+      canvas.Put(a + 2, 4, UpperHalf, Attr(6, 7));
+      canvas.Put(a + 2, 3, DarkShade, Attr(12, 6));
     }
-    // Knuckle shading on the side turned from the light, the thumb side in shadow.
-    const int outer = hand == 0 ? first : first + 8;
-    canvas.Put(outer, 2, LowerHalf, Attr(6, 1));
-    canvas.Put(outer, 3, MediumShade, Attr(12, 6));
-    canvas.Put(hand == 0 ? first + 8 : first, 4, UpperHalf, Attr(6, 7));
+    // The outer edge of each hand turns from the light.
+    canvas.Put(hand == 0 ? first : first + 8, 3, MediumShade, Attr(12, 6));
   }
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
