@@ -842,13 +842,20 @@ void DrawExitArt(Canvas& canvas) {
     if (y < 18 || y > 25) return false;
     for (int top = y; top >= 16; --top) {
       if (letters(x, top)) {
+        // Only from the foot of a stroke; about one stroke column in three runs.
+        if (letters(x, top + 1)) return false;
         const double n = Noise(x, top, 61);
-        const int length = n < 0.5 ? 0 : n < 0.75 ? 2 : n < 0.92 ? 4 : 6;
+        const int length = n < 0.62 ? 0 : n < 0.8 ? 3 : n < 0.92 ? 5 : 7;
         return y - top <= length;
       }
     }
     return false;
   };
+  // A dark grey shadow to the lower right lifts the letters off the black.
+  canvas.Paint([&](int x, int y) {
+    return letters(x - 1, y - 1) && !letters(x, y) && !drips(x, y) ? 8 : -1;
+  });
+  canvas.CommitPixels();
   const auto colourAt = [](int y) {
     if (y < 9) return 1;
     if (y < 12) return 9;
