@@ -17,6 +17,7 @@
 #include "console/cp437.h"
 #include "console/text_screen.h"
 #include "console/vga_font.h"
+#include "console/vga_render.h"
 #include "screens/catalogue.h"
 
 namespace {
@@ -249,6 +250,19 @@ TEST_F(ExportTest, BinaryExportsEveryImage) {
   EXPECT_EQ(menu.At(11 * 9 + 8, 8), lightGrey);  // column 12, ninth pixel of the block
   EXPECT_EQ(menu.At(12 * 9 + 4, 8), black);      // column 13
   EXPECT_EQ(menu.At(0, 16 + 8), black);          // row 2 is blank
+}
+
+// The blink bit: the character shows in the "on" phase and is gone in the "off" phase; the
+// background stays that of bits 4-6 in both.
+TEST(VgaRender, BlinkPhaseHidesOnlyBlinkingCharacters) {
+  console::TextScreen screen;
+  screen.SetCell(1, 1, {219, 0x9E});  // yellow block on blue, blinking
+  screen.SetCell(2, 1, {219, 0x1E});  // the same, steady
+  for (bool on : {true, false}) {
+    const console::RgbImage image = console::RenderTextCells(screen.bytes, 25, on);
+    EXPECT_EQ(image.At(4, 8), on ? console::CgaPalette[14] : console::CgaPalette[1]) << on;
+    EXPECT_EQ(image.At(9 + 4, 8), console::CgaPalette[14]) << on;
+  }
 }
 
 }  // namespace
