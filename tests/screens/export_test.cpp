@@ -224,8 +224,44 @@ TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
                                 (dir_ / (name + ".ans")).string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const Png png = ReadPng(out);
-    EXPECT_EQ(png.widthPx, 720) << name;
-    EXPECT_EQ(png.heightPx, image->rows * 16) << name;
+    ASSERT_EQ(png.widthPx, 720) << name;
+    ASSERT_EQ(png.heightPx, image->rows * 16) << name;
+    // Its colours are ours: wherever a cell shows solid colour (a blank, a full block, the
+    // halves of a half block), ansilove's pixel is the palette colour of the .bin's attribute.
+    int compared = 0;
+    for (int row = 1; row <= image->rows; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const auto at = static_cast<std::size_t>(console::CellOffset(column, row));
+        const std::uint8_t code = image->bytes[at], attribute = image->bytes[at + 1];
+        const console::Rgb fg = console::CgaPalette[console::Foreground(attribute)];
+        const console::Rgb bg = console::CgaPalette[console::Background(attribute)];
+        const int x = (column - 1) * 9 + 4, y = (row - 1) * 16;
+        console::Rgb top, bottom;
+        switch (code) {
+          case ' ':
+          case 255:
+            top = bottom = bg;
+            break;
+          case 219:
+            top = bottom = fg;
+            break;
+          case 223:
+            top = fg;
+            bottom = bg;
+            break;
+          case 220:
+            top = bg;
+            bottom = fg;
+            break;
+          default:
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(png.At(x, y + 3), top) << name << " row " << row << " column " << column;
+        EXPECT_EQ(png.At(x, y + 12), bottom) << name << " row " << row << " column " << column;
+      }
+    }
+    EXPECT_GT(compared, 100) << name;
   }
 }
 
