@@ -10,7 +10,7 @@ namespace comicshow {
 
 HeadlessBackend::HeadlessBackend(HeadlessSettings settings) : settings_(std::move(settings)) {}
 
-void HeadlessBackend::Attach(const Screen& screen, KeyBuffer& keys) {
+void HeadlessBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
   keys_ = &keys;
 }

@@ -27,7 +27,7 @@ class HeadlessBackend : public Backend {
  public:
   explicit HeadlessBackend(HeadlessSettings settings);
 
-  void Attach(const Screen& screen, KeyBuffer& keys) override;
+  void Attach(Screen& screen, KeyBuffer& keys) override;
   std::int64_t StartTone(int frequencyHz, int ticks) override;
   void SilenceSpeaker() override;
   std::int64_t NowSample() override { return nowSample_; }

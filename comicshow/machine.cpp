@@ -106,8 +106,9 @@ void Machine::MarkScreen(std::string_view name) {
 }
 
 int Machine::Finish(int exitCode) {
+  const std::int64_t endSample = backend_.NowSample();
   exitCode = backend_.Finish(exitCode);
-  if (trace_) trace_->Write(backend_.NowSample(), "exit", std::to_string(exitCode));
+  if (trace_) trace_->Write(endSample, "exit", std::to_string(exitCode));
   return exitCode;
 }
 

@@ -32,7 +32,7 @@ class Backend {
   virtual ~Backend() = default;
 
   // Called once before anything else: what the backend shows and where keys go.
-  virtual void Attach(const Screen& screen, KeyBuffer& keys) = 0;
+  virtual void Attach(Screen& screen, KeyBuffer& keys) = 0;
   // Waits until the tone before has finished, then starts this one; returns
   // the sample at which it starts.
   virtual std::int64_t StartTone(int frequencyHz, int ticks) = 0;

@@ -31,6 +31,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The record directory first: a trace may be asked for inside it.
+  if (options.headless && !options.recordDirectory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.recordDirectory, error);
+    if (error) {
+      std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
+                   error.message().c_str());
+      return 1;
+    }
+  }
+
   std::unique_ptr<Trace> trace;
   if (!options.traceFile.empty()) {
     trace = std::make_unique<Trace>(options.traceFile);
@@ -42,15 +53,6 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Backend> backend;
   if (options.headless) {
-    if (!options.recordDirectory.empty()) {
-      std::error_code error;
-      std::filesystem::create_directories(options.recordDirectory, error);
-      if (error) {
-        std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
-                     error.message().c_str());
-        return 1;
-      }
-    }
     HeadlessSettings settings;
     settings.loopKeyTone = options.loopTones;
     settings.answers = options.answers;

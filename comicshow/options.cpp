@@ -21,9 +21,9 @@ const char* const UsageText =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "Exit codes: 0 the show ended at its prompt; 1 no display or an output file could\n"
-    "not be written; 2 bad command line; 3 the window was closed; 124 a headless run\n"
-    "ran out of answers at the prompt.\n";
+    "Exit codes: 0 the show ended at its prompt; 1 no display, or an output file could\n"
+    "not be written; 2 bad command line; 3 the window was closed; 124 a headless run ran\n"
+    "out of answers at the prompt; 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP).\n";
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   Options options;

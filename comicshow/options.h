@@ -7,8 +7,8 @@
 
 namespace comicshow {
 
-// Longest tone loop a recording may ask for: about six hours of sound.
-inline constexpr int MaxRecordedLoopTones = 100000;
+// Longest tone loop a recording may ask for: about 37 minutes, a 190 MB recording.
+inline constexpr int MaxRecordedLoopTones = 10000;
 
 struct Options {
   bool help = false;

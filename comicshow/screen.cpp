@@ -58,6 +58,7 @@ void Screen::PrintText(std::string_view text) {
     DrawCell(cursorRow_, cursorColumn_, static_cast<std::uint8_t>(character));
     ++cursorColumn_;
   }
+  if (afterText_) afterText_();
 }
 
 void Screen::PrintLine(std::string_view text) {
@@ -192,6 +193,7 @@ void Screen::DrawCell(int row, int column, std::uint8_t code) {
       line[x] = (bits & (0x80 >> x)) ? static_cast<std::uint8_t>(foreground_) : 0;
     }
   }
+  ++charactersDrawn_;
   ++version_;
 }
 

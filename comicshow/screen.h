@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -53,6 +54,10 @@ class Screen {
   bool InGraphicsMode() const { return graphicsMode_; }
   // Grows with every change, so a viewer knows when to redraw.
   std::uint64_t Version() const { return version_; }
+  // Text cells drawn so far.
+  std::uint64_t CharactersDrawn() const { return charactersDrawn_; }
+  // Called after every PrintText, so a viewer can pace and show text as it is written.
+  void SetAfterText(std::function<void()> afterText) { afterText_ = std::move(afterText); }
 
  private:
   void Plot(int x, int y, int attribute);
@@ -67,6 +72,8 @@ class Screen {
   int cursorColumn_ = 1;
   bool graphicsMode_ = false;
   std::uint64_t version_ = 0;
+  std::uint64_t charactersDrawn_ = 0;
+  std::function<void()> afterText_;
 };
 
 }  // namespace comicshow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,12 @@ constexpr int DefaultWindowHeight = 720;
 // The callback's block: small, so a tone can be queued just before the
 // previous one runs out; one block is about 12 ms.
 constexpr int AudioBlockSamples = 512;
+// Text in a graphics mode went through the BIOS character writer, a glyph
+// at a time into four bit planes: about 30 us a character on the machines of
+// the time. The window keeps that pace, so the star border visibly runs.
+constexpr auto CharacterWriteTime = std::chrono::microseconds(30);
+// How far text may run ahead of the clock before the window shows it.
+constexpr auto TextFrameTime = std::chrono::milliseconds(10);
 
 struct ExtendedKeyMapping {
   SDL_Keycode sdlKey;
@@ -35,6 +42,12 @@ constexpr std::array<ExtendedKeyMapping, 22> ExtendedKeys{{
     {SDLK_INSERT, ExtendedKey::Insert}, {SDLK_DELETE, ExtendedKey::Delete},
 }};
 
+volatile std::sig_atomic_t pendingSignal = 0;
+
+extern "C" void NoteSignal(int signalNumber) {
+  pendingSignal = signalNumber;
+}
+
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
@@ -54,6 +67,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     error = NoDisplayMessage;
     return nullptr;
   }
+  // SDL would turn SIGINT and SIGTERM into a close of the window; they end
+  // the show with 128 + the signal number instead, like any other program.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); run 'comicshow --headless --record DIR' to play without one";
@@ -87,6 +103,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     return nullptr;
   }
   SDL_StartTextInput();
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, NoteSignal);
 
   backend->start_ = std::chrono::steady_clock::now();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -128,9 +145,26 @@ void SdlBackend::Close() {
   SDL_Quit();
 }
 
-void SdlBackend::Attach(const Screen& screen, KeyBuffer& keys) {
+void SdlBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
   keys_ = &keys;
+  pacedCharacters_ = screen.CharactersDrawn();
+  screen.SetAfterText([this] { PaceText(); });
+}
+
+void SdlBackend::PaceText() {
+  const std::uint64_t drawn = screen_->CharactersDrawn();
+  const auto written = static_cast<long>(drawn - pacedCharacters_);
+  pacedCharacters_ = drawn;
+  auto now = std::chrono::steady_clock::now();
+  textClock_ = std::max(textClock_, now) + written * CharacterWriteTime;
+  if (textClock_ - now < TextFrameTime) return;
+  // Show what has been written so far, then let the clock catch up.
+  while (now < textClock_) {
+    const auto remainingMs = std::chrono::ceil<std::chrono::milliseconds>(textClock_ - now).count();
+    Service(static_cast<int>(std::max<std::int64_t>(remainingMs, 1)));
+    now = std::chrono::steady_clock::now();
+  }
 }
 
 void SdlBackend::FillAudio(void* self, Uint8* stream, int length) {
@@ -159,6 +193,8 @@ std::int64_t SdlBackend::StartTone(int frequencyHz, int ticks) {
   // Wake up a little before the previous tone ends: the next one must be
   // queued before the callback renders the block in which it begins.
   const std::int64_t leadSamples = audio_ ? 2 * audioBufferSamples_ : 0;
+  // Build the tone's wave table now, not while the callback waits on the lock.
+  WavetableForFrequency(frequencyHz);
   for (;;) {
     std::int64_t remaining = 0;
     {
@@ -192,6 +228,10 @@ int SdlBackend::Finish(int exitCode) {
 }
 
 void SdlBackend::Service(int timeoutMs) {
+  if (pendingSignal) {
+    SilenceSpeaker();
+    throw ProgramEnd{128 + pendingSignal};
+  }
   Present();
   SDL_Event event;
   if (timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) : SDL_PollEvent(&event)) {

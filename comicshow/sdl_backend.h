@@ -21,7 +21,7 @@ class SdlBackend : public Backend {
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
-  void Attach(const Screen& screen, KeyBuffer& keys) override;
+  void Attach(Screen& screen, KeyBuffer& keys) override;
   std::int64_t StartTone(int frequencyHz, int ticks) override;
   void SilenceSpeaker() override;
   std::int64_t NowSample() override;
@@ -38,6 +38,7 @@ class SdlBackend : public Backend {
   void HandleEvent(const SDL_Event& event);
   void HandleKeyDown(const SDL_KeyboardEvent& event);
   void Present();
+  void PaceText();
   void Close();
 
   SDL_Window* window_ = nullptr;
@@ -52,6 +53,8 @@ class SdlBackend : public Backend {
 
   const Screen* screen_ = nullptr;
   KeyBuffer* keys_ = nullptr;
+  std::uint64_t pacedCharacters_ = 0;
+  std::chrono::steady_clock::time_point textClock_;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool mustRedraw_ = true;
 };

@@ -1,5 +1,7 @@
 #include "trace.h"
 
+#include <algorithm>
+
 #include "speaker.h"
 
 namespace comicshow {
@@ -20,7 +22,10 @@ Trace::~Trace() {
 
 void Trace::Write(std::int64_t sample, std::string_view event, std::string_view arguments) {
   if (!file_) return;
-  const std::string time = FormatSampleTimeMs(sample);
+  // A tone is logged at the sample it is queued to start on, which may lie a
+  // block or two ahead of the clock; later events never go back before it.
+  lastSample_ = std::max(lastSample_, sample);
+  const std::string time = FormatSampleTimeMs(lastSample_);
   std::fprintf(file_, "%s %.*s %.*s\n", time.c_str(), static_cast<int>(event.size()), event.data(),
                static_cast<int>(arguments.size()), arguments.data());
   // Flushed per line, so a run that is killed still leaves its log behind.

@@ -24,6 +24,7 @@ class Trace {
 
  private:
   std::FILE* file_;
+  std::int64_t lastSample_ = 0;
 };
 
 }  // namespace comicshow

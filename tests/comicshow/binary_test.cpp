@@ -43,6 +43,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
       {{"--tones", "3"}, 2, "", "need --headless"},
       {{"--headless", "--tones", "0"}, 2, "", "--tones needs a whole number"},
       {{"--headless", "--tones", "4x"}, 2, "", "--tones needs a whole number"},
+      {{"--headless", "--tones", "10001"}, 2, "", "from 1 to 10000"},
       {{"--headless", "--record"}, 2, "", "--record needs a value"},
       {{"--headless", "--answer"}, 2, "", "--answer needs a value"},
   };
@@ -76,7 +77,7 @@ class Recording : public ::testing::Test {
     directory = new std::filesystem::path(testing::ScratchDirectory("recording"));
     const testing::ProcessResult result = RunCommand(
         Command({"--headless", "--record", (*directory / "out").string(), "--tones",
-                 std::to_string(LoopTones), "--trace", (*directory / "trace.txt").string()}));
+                 std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
     exitCode = result.exitCode;
   }
   static void TearDownTestSuite() { delete directory; }
@@ -119,7 +120,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
 
 TEST_F(Recording, TraceLogsEveryToneKeyAndScreenInOrder) {
   ASSERT_EQ(exitCode, 0);
-  const std::vector<std::string> lines = testing::ReadLines(*directory / "trace.txt");
+  const std::vector<std::string> lines = testing::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
   const std::regex format(
       R"(\d+\.\d{3} (tone \d+ \d+|key \d+( \d+)?|screen (title|starfield|comic)|exit \d+))");
   std::vector<std::string> events;

@@ -93,6 +93,7 @@ TEST_F(ShowOnce, TitleLineIsBlueOnGreenAndLeavesTheCursorBelowIt) {
   EXPECT_TRUE(CellShows(Title(), 7, 67, ' ', 1));
   EXPECT_EQ(Title().PixelRgb(40, 84), (Rgb{0, 0xAA, 0}));  // attribute 0 shows green
   EXPECT_EQ(Title().Foreground(), 1);
+  EXPECT_EQ(std::pair(Title().CursorRow(), Title().CursorColumn()), std::pair(8, 1));
   EXPECT_EQ(Title().Palette()[0], 2);
 }
 
