@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "applyform/export_screens.h"
+#include "console/ansi_art.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 #include "console/text_screen.h"
@@ -84,8 +85,7 @@ std::string AnsiToUtf8(const std::string& ansi) {
 
 TEST_F(ExportTest, EveryImageWritesItsBytesAnsiAndPicture) {
   ASSERT_EQ(applyform::ExportScreens(dir_), 0);
-  // ANSI numbers red 1 and blue 4; the PC attribute the other way round.
-  constexpr std::array<int, 8> pcColourOfAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+  const auto& pcColourOfAnsi = console::AnsiColourOfPcColour;
   for (const screens::StoredImage* image : screens::Catalogue()) {
     const std::string name(image->name);
     const std::string bin = ReadFile(dir_ / (name + ".bin"));
