@@ -53,7 +53,7 @@ std::string WriteAnsiArt(std::span<const std::uint8_t> cells, int rows, std::str
   sauce.title = title;
   sauce.group = NetworkName;
   sauce.date = date;
-  sauce.fileSize = static_cast<std::uint32_t>(art.size());
+  sauce.fileSizeBytes = static_cast<std::uint32_t>(art.size());
   sauce.widthColumns = console::ScreenColumns;
   sauce.heightRows = rows;
   art += console::SauceTrailer(sauce);

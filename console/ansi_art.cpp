@@ -8,9 +8,6 @@ namespace console {
 
 namespace {
 
-// ANSI numbers the colours red=1, green=2, blue=4; the PC attribute has blue in bit 0.
-constexpr std::array<int, 8> AnsiColourOf{0, 4, 2, 6, 1, 5, 3, 7};
-
 // Codes that readers of ANSI art act on rather than draw (backspace, tab, line feed,
 // carriage return, end-of-file, escape) and the null cell are written as blanks.
 bool ReadersActOn(std::uint8_t code) {
@@ -46,9 +43,10 @@ std::string EncodeAnsi(std::span<const std::uint8_t> cells, int rows) {
         out += "\x1b[0;";
         if (Foreground(attribute) >= 8) out += "1;";
         if (Blinks(attribute)) out += "5;";
-        out += std::to_string(30 + AnsiColourOf[static_cast<std::size_t>(attribute & 7)]);
+        out += std::to_string(30 + AnsiColourOfPcColour[static_cast<std::size_t>(attribute & 7)]);
         out += ';';
-        out += std::to_string(40 + AnsiColourOf[static_cast<std::size_t>(Background(attribute))]);
+        out += std::to_string(
+            40 + AnsiColourOfPcColour[static_cast<std::size_t>(Background(attribute))]);
         out += 'm';
         current = attribute;
       }
@@ -65,7 +63,7 @@ std::string SauceTrailer(const SauceFields& fields) {
   PutField(record, SauceAuthorAt, fields.author, 20, ' ');
   PutField(record, SauceGroupAt, fields.group, 20, ' ');
   PutField(record, SauceDateAt, fields.date, 8, ' ');
-  PutWord(record, SauceFileSizeAt, fields.fileSize, 4);
+  PutWord(record, SauceFileSizeAt, fields.fileSizeBytes, 4);
   record[SauceDataTypeAt] = static_cast<char>(SauceCharacterData);
   record[SauceFileTypeAt] = static_cast<char>(SauceAnsiFile);
   PutWord(record, SauceWidthAt, static_cast<std::uint32_t>(fields.widthColumns), 2);

@@ -2,6 +2,7 @@
 // read them, with a SAUCE record describing the picture.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,17 +10,21 @@
 
 namespace console {
 
+// ANSI numbers the colours red=1, green=2, blue=4; the PC attribute has blue in bit 0. The
+// swap is its own inverse, so the table also maps ANSI colours back to PC ones.
+inline constexpr std::array<int, 8> AnsiColourOfPcColour{0, 4, 2, 6, 1, 5, 3, 7};
+
 // rows * 160 bytes in TextScreen layout, as SGR colour codes and CP437 characters. Every row
 // is 80 cells and there are no line ends: readers wrap at the width the SAUCE record gives,
 // and no trailing blanks are dropped, so black-on-black cells survive exactly.
 std::string EncodeAnsi(std::span<const std::uint8_t> cells, int rows);
 
 struct SauceFields {
-  std::string_view title;      // at most 35 characters
-  std::string_view author;     // at most 20
-  std::string_view group;      // at most 20
-  std::string_view date;       // "CCYYMMDD"
-  std::uint32_t fileSize = 0;  // bytes of art before the end-of-file mark
+  std::string_view title;           // at most 35 characters
+  std::string_view author;          // at most 20
+  std::string_view group;           // at most 20
+  std::string_view date;            // "CCYYMMDD"
+  std::uint32_t fileSizeBytes = 0;  // art before the end-of-file mark
   int widthColumns = 80;
   int heightRows = 25;
 };

@@ -19,7 +19,7 @@ constexpr bool RepeatsEighthColumn(std::uint8_t code) {
 
 }  // namespace
 
-RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows) {
+RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows, bool blinkOn) {
   RgbImage image;
   image.widthPx = ScreenColumns * VgaCellWidthPx;
   image.heightPx = rows * VgaCellHeightPx;
@@ -30,8 +30,10 @@ RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows) {
       if (at + 1 >= cells.size()) continue;
       const std::uint8_t code = cells[at];
       const std::uint8_t attribute = cells[at + 1];
-      const Rgb foreground = CgaPalette[static_cast<std::size_t>(Foreground(attribute))];
       const Rgb background = CgaPalette[static_cast<std::size_t>(Background(attribute))];
+      const Rgb foreground = Blinks(attribute) && !blinkOn
+                                 ? background
+                                 : CgaPalette[static_cast<std::size_t>(Foreground(attribute))];
       for (int y = 0; y < VgaCellHeightPx; ++y) {
         const std::uint16_t bits = Vga8x16Font[static_cast<std::size_t>(code * 16 + y)];
         for (int x = 0; x < VgaCellWidthPx; ++x) {

@@ -25,7 +25,9 @@ struct RgbImage {
 };
 
 // cells: rows * 160 bytes in TextScreen layout (character, attribute). Bit 7 of an attribute
-// is the blink bit and shows as the character's "on" phase over the background of bits 4-6.
-RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows);
+// is the blink bit: the background is always that of bits 4-6, and the character shows while
+// blinkOn is true and vanishes into its background while it is false, as the hardware's
+// blink phase does.
+RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows, bool blinkOn = true);
 
 }  // namespace console

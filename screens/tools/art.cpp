@@ -278,6 +278,71 @@ PixelTest SmallWord(std::string_view word, int x0, int y0) {
   };
 }
 
+// A lighter 5x7 alphabet with one-pixel strokes, for letters only five pixels wide.
+std::string_view NarrowRows(char letter) {
+  switch (letter) {
+    case 'V':
+      return "#...#"
+             "#...#"
+             "#...#"
+             "#...#"
+             ".#.#."
+             ".#.#."
+             "..#..";
+    case 'A':
+      return ".###."
+             "#...#"
+             "#...#"
+             "#####"
+             "#...#"
+             "#...#"
+             "#...#";
+    case 'N':
+      return "#...#"
+             "##..#"
+             "#.#.#"
+             "#..##"
+             "#...#"
+             "#...#"
+             "#...#";
+    case 'T':
+      return "#####"
+             "..#.."
+             "..#.."
+             "..#.."
+             "..#.."
+             "..#.."
+             "..#..";
+    case 'O':
+      return ".###."
+             "#...#"
+             "#...#"
+             "#...#"
+             "#...#"
+             "#...#"
+             ".###.";
+    case 'R':
+      return "####."
+             "#...#"
+             "#...#"
+             "####."
+             "#.#.."
+             "#..#."
+             "#...#";
+    case 'E':
+      return "#####"
+             "#...."
+             "#...."
+             "####."
+             "#...."
+             "#...."
+             "#####";
+    default:
+      return "";
+  }
+}
+
+constexpr Alphabet Narrow{5, 7, &NarrowRows};
 constexpr Alphabet Heavy{6, 7, &HeavyRows};
 
 // The word in letters of widthPx x heightPx pixels, gapPx apart, from (x0, y0).
@@ -366,7 +431,7 @@ void DrawMainMenuArt(Canvas& canvas) {
   // The woman, right half: head over x 50-66, shoulders at y 31, her hands with the
   // flowers in front of her chest. Long black hair first, behind everything else.
   const PixelTest hairBack = Union({
-      Ellipse(58, 17, 10.5, 11.5),
+      Ellipse(58, 17.6, 10.5, 11.5),
       Polygon({{48, 14},
                {68, 14},
                {71, 26},
@@ -408,7 +473,8 @@ void DrawMainMenuArt(Canvas& canvas) {
   const PixelTest face = [](int x, int y) {
     const double cy = 17.5, ry = 9.5;
     const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    const double rx = t > 0 ? 6.5 * (1 - 0.6 * t * t * t) : 6.5 * std::sqrt(1 - 0.35 * t * t);
+    // An egg: broad at the cheekbones, narrowing to the temples and more to the chin.
+    const double rx = t > 0 ? 6.6 * (1 - 0.6 * t * t * t) : 6.6 * (1 - 0.3 * t * t);
     const double dx = (x + 0.5 - 58) / rx, dy = (y + 0.5 - cy) / ry;
     return dx * dx + dy * dy <= 1.0;
   };
@@ -417,22 +483,23 @@ void DrawMainMenuArt(Canvas& canvas) {
       Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)});
   canvas.Paint([&](int x, int y) {
     if (!neck(x, y)) return -1;
-    return y <= 28 && !face(x, y) ? 6 : 12;
+    return y <= 26 && !face(x, y) ? 6 : 12;
   });
   canvas.CommitPixels();
   FillSolidShape(canvas, face, 12);
   // Hair frames the face: a fringe swept to her left over the brow.
   FillSolidShape(canvas,
-                 Polygon({{49, 12},
-                          {52, 7.5},
-                          {58, 6},
-                          {64.5, 7.5},
-                          {67.5, 12},
-                          {66, 15.5},
-                          {63.5, 11.5},
-                          {58, 10.5},
-                          {53, 12.5},
-                          {51, 16.5}}),
+                 Union({// A blunt fringe, curving a little down to the temples.
+                        [](int x, int y) {
+                          const double edge = 12.2 + 0.05 * (x + 0.5 - 58) * (x + 0.5 - 58);
+                          return x >= 49 && x <= 67 && y + 0.5 <= edge && y >= 5 &&
+                                 (x + 0.5 - 58) * (x + 0.5 - 58) / 90.0 +
+                                         (y + 0.5 - 13) * (y + 0.5 - 13) / 64.0 <=
+                                     1.0;
+                        },
+                        // Locks falling past the temples and cheeks, just over the face's edge.
+                        Polygon({{50, 13}, {52.3, 13}, {52, 19}, {52.6, 25}, {50, 27}}),
+                        Polygon({{63.8, 13}, {66.5, 13.5}, {66.6, 26}, {64.2, 25}, {64.6, 19}})}),
                  0);
   // Features: brows, lashes, eyes with their whites, nose, lips.
   canvas.Paint([](int x, int y) {
@@ -440,10 +507,9 @@ void DrawMainMenuArt(Canvas& canvas) {
     if (y == 14 && (in(53, 56) || in(60, 63))) return 0;                              // brows
     if (y == 16 && (in(53, 56) || in(60, 63))) return 0;                              // lashes
     if (y == 17 && (in(54, 56) || in(60, 62))) return (x == 55 || x == 61) ? 0 : 15;  // eyes
-    if ((y == 19 || y == 20) && x == 58) return 6;                                    // nose
-    if (y == 21 && (x == 57 || x == 59)) return 6;
-    if (y == 23 && in(56, 60)) return 4;  // lips
-    if (y == 24 && in(57, 59)) return 4;
+    if ((y == 19 || y == 20) && x == 59) return 6;                     // shadow side of the nose
+    if (y == 21 && (x == 57 || x == 59)) return 6;                     // nostrils
+    if ((y == 23 && in(56, 60)) || (y == 24 && in(57, 59))) return 4;  // lips
     return -1;
   });
   canvas.CommitPixels();
@@ -454,9 +520,7 @@ void DrawMainMenuArt(Canvas& canvas) {
     if (column == 64 && row >= 9) return 2;
     return 0;
   });
-  ShadeRegion(canvas, 55, 13, 62, 16, 12, 6, [](int, int row) {
-    return row == 13 ? 3 : row == 14 ? 1 : 0;
-  });
+  ShadeRegion(canvas, 55, 14, 62, 15, 12, 6, [](int, int row) { return row == 14 ? 1 : 0; });
   ShadeRegion(canvas, 43, 16, 75, 23, 12, 6,
               [](int column, int) { return column <= 46 || column >= 71 ? 1 : 0; });
   // Folds in the top.
@@ -583,7 +647,7 @@ void DrawFormArt(Canvas& canvas) {
     return dx * dx + dy * dy <= 1.0;
   };
   FillSolidShape(canvas, face, 12);
-  // Fringe sweeping across the forehead.
+  // Fringe sweeping across the forehead, lower on her right, to just above the brows.
   FillShape(
       canvas,
       Polygon({{44, 16},
@@ -591,45 +655,50 @@ void DrawFormArt(Canvas& canvas) {
                {60, 6.5},
                {71, 9},
                {76, 17},
-               {72, 15},
-               {66, 13},
-               {58, 14.5},
-               {51, 17},
-               {47, 22}}),
+               {72.5, 17.5},
+               {67, 17.2},
+               {61, 18.2},
+               {55, 18},
+               {50.5, 19.5},
+               {47, 23}}),
       [](int column, int row) {
-        return (column + row) % 4 == 0 ? CellLook{MediumShade, Attr(9, 1)} : Solid(9);
+        const double strand = Noise(column, 0, 23);
+        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
+        return (column + row) % 5 == 0 ? CellLook{DarkShade, Attr(9, 1)} : Solid(9);
       },
       [](int, int) { return 9; });
-  // Brows, eyes (lids, whites, irises), nose, lips and teeth.
+  // Brows, eyes (lids, whites, irises), nose, lips and teeth. The eyes sit at half the
+  // face's height, y 26-27 of a face from y 8 to 46.
   canvas.Paint([](int x, int y) {
     const auto in = [&](int from, int to) { return x >= from && x <= to; };
-    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows
+    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows, arched
     if (y == 22 && (x == 50 || x == 69)) return 0;
     if (y == 25 && (in(51, 57) || in(62, 68))) return 0;  // upper lids
-    if (y == 26) {
-      if (in(52, 56)) return (x == 54 || x == 55) ? 0 : 7;
-      if (in(63, 67)) return (x == 64 || x == 65) ? 0 : 7;
+    if (y == 24 && (x == 50 || x == 69)) return 0;        // lashes at the outer corners
+    if (y == 26 || y == 27) {
+      // Whites in light grey round black irises two pixels square.
+      if (in(54, 55) || in(64, 65)) return 0;
+      if (in(52, 56) || in(63, 67)) return y == 27 && (x == 52 || x == 67) ? -1 : 7;
     }
-    if (y == 27 && (x == 52 || x == 67)) return 0;                  // outer corners
-    if ((y >= 28 && y <= 32) && x == 61) return 6;                  // nose ridge
+    if ((y >= 29 && y <= 32) && x == 61) return 6;                  // shadow side of the nose
     if (y == 33 && (x == 58 || x == 62)) return 6;                  // nostrils
-    if (y == 36 && (x == 55 || x == 65)) return 0;                  // corners, turned up
-    if (y == 37 && in(56, 64)) return 0;                            // upper lip
-    if (y == 38 && in(56, 64)) return x == 56 || x == 64 ? 0 : 15;  // teeth, row 20
-    if (y == 39 && in(56, 64)) return 0;                            // lower lip
-    if (y == 40 && in(58, 62)) return 0;
+    if (y == 34 && in(59, 61)) return 6;                            // under the nose
+    if (y == 36 && (x == 56 || x == 64)) return 0;                  // corners, turned up
+    if (y == 37 && in(57, 63)) return 0;                            // upper lip
+    if (y == 38 && in(57, 63)) return x == 57 || x == 63 ? 0 : 15;  // teeth, row 20
+    if (y == 39 && in(57, 63)) return 0;                            // lower lip
+    if (y == 40 && in(59, 61)) return 0;
     return -1;
   });
   canvas.CommitPixels();
-  // Shading: the face turns from the light at the left.
   // Shading: light from the upper left, so the right cheek, the jaw, the hollow under the
   // lower lip and the side of the nose fall into brown.
   ShadeRegion(canvas, 43, 5, 79, 24, 12, 6, [](int column, int row) {
-    if (column >= 69) return 3;
+    if (column >= 69) return row >= 12 ? 3 : 1;
     if (column >= 67 && row >= 12) return 2;
     if (column >= 66 && row >= 15) return 1;
     if (column <= 51 && row >= 12) return 1;
-    if (row >= 22) return column >= 56 && column <= 65 ? 1 : 2;  // jaw and chin
+    if (row >= 22) return column >= 56 && column <= 65 ? 0 : 1;  // jaw
     if (row == 21 && column >= 58 && column <= 63) return 1;     // under the lower lip
     if (row >= 15 && row <= 16 && column == 62) return 2;        // beside the nose
     if (row == 12 && (column == 53 || column == 66)) return 1;   // brow bones
@@ -731,22 +800,23 @@ void DrawViewerHeaderArt(Canvas& canvas) {
   canvas.Put(56, 5, UpperHalf, Attr(12, 7));
   canvas.Put(57, 5, UpperHalf, Attr(6, 7));
   canvas.Put(58, 5, UpperHalf, Attr(6, 7));
-  // Hands: the backs of the hands on the coping, four fingertips curled down the face of
-  // the wall with brown shadow between them.
+  // Hands: the backs of the hands on the coping, three fingers each curled down over its
+  // edge, the gaps between them in shadow; the knuckles creased brown.
   for (int hand = 0; hand < 2; ++hand) {
     const int first = hand == 0 ? 43 : 64;
-    canvas.Fill(first, 2, first + 8, 2, LowerHalf, Attr(12, 1));
+    canvas.Fill(first + 1, 2, first + 7, 2, LowerHalf, Attr(12, 1));
+    canvas.Put(first, 2, LowerHalf, Attr(hand == 0 ? 6 : 12, 1));
+    canvas.Put(first + 8, 2, LowerHalf, Attr(hand == 0 ? 12 : 6, 1));
     canvas.Fill(first, 3, first + 8, 3, FullBlock, Attr(12, 0));
-    for (int finger = 0; finger < 4; ++finger) {
-      const int a = first + finger * 2 + (hand == 0 ? 0 : 1);
+    for (int finger = 0; finger < 3; ++finger) {
+      const int a = first + finger * 3;
       canvas.Put(a, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 1, 4, UpperHalf, Attr(finger == 3 ? 12 : 6, 7));
+      canvas.Put(a + 1, 4, UpperHalf, Attr(12, 7));
+      canvas.Put(a + 2, 4, UpperHalf, Attr(6, 7));
+      canvas.Put(a + 2, 3, DarkShade, Attr(12, 6));
     }
-    // Knuckle shading on the side turned from the light, the thumb side in shadow.
-    const int outer = hand == 0 ? first : first + 8;
-    canvas.Put(outer, 2, LowerHalf, Attr(6, 1));
-    canvas.Put(outer, 3, MediumShade, Attr(12, 6));
-    canvas.Put(hand == 0 ? first + 8 : first, 4, UpperHalf, Attr(6, 7));
+    // The outer edge of each hand turns from the light.
+    canvas.Put(hand == 0 ? first : first + 8, 3, MediumShade, Attr(12, 6));
   }
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
@@ -772,13 +842,20 @@ void DrawExitArt(Canvas& canvas) {
     if (y < 18 || y > 25) return false;
     for (int top = y; top >= 16; --top) {
       if (letters(x, top)) {
+        // Only from the foot of a stroke; about one stroke column in three runs.
+        if (letters(x, top + 1)) return false;
         const double n = Noise(x, top, 61);
-        const int length = n < 0.5 ? 0 : n < 0.75 ? 2 : n < 0.92 ? 4 : 6;
+        const int length = n < 0.62 ? 0 : n < 0.8 ? 3 : n < 0.92 ? 5 : 7;
         return y - top <= length;
       }
     }
     return false;
   };
+  // A dark grey shadow to the lower right lifts the letters off the black.
+  canvas.Paint([&](int x, int y) {
+    return letters(x - 1, y - 1) && !letters(x, y) && !drips(x, y) ? 8 : -1;
+  });
+  canvas.CommitPixels();
   const auto colourAt = [](int y) {
     if (y < 9) return 1;
     if (y < 12) return 9;
@@ -858,7 +935,7 @@ void DrawNewsLogo(Canvas& canvas) {
         return t < 0.32 ? 3 : t < 0.58 ? 11 : t < 0.86 ? 9 : 1;
       });
   // The name: white letters with light grey lower halves on lines 5-8.
-  const PixelTest letters = Word("VANTORNET", 13, 8, 5, 8, 1);
+  const PixelTest letters = Word("VANTORNET", 13, 8, 5, 8, 1, Narrow);
   FillShape(
       canvas, letters, [](int, int row) { return row <= 6 ? Solid(15) : Mix(15, 7, 3); },
       [](int, int y) { return y < 12 ? 15 : 7; });

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "applyform/export_screens.h"
+#include "console/ansi_art.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 #include "console/text_screen.h"
 #include "console/vga_font.h"
+#include "console/vga_render.h"
 #include "screens/catalogue.h"
 
 namespace {
@@ -83,8 +85,7 @@ std::string AnsiToUtf8(const std::string& ansi) {
 
 TEST_F(ExportTest, EveryImageWritesItsBytesAnsiAndPicture) {
   ASSERT_EQ(applyform::ExportScreens(dir_), 0);
-  // ANSI numbers red 1 and blue 4; the PC attribute the other way round.
-  constexpr std::array<int, 8> pcColourOfAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+  const auto& pcColourOfAnsi = console::AnsiColourOfPcColour;
   for (const screens::StoredImage* image : screens::Catalogue()) {
     const std::string name(image->name);
     const std::string bin = ReadFile(dir_ / (name + ".bin"));
@@ -223,8 +224,44 @@ TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
                                 (dir_ / (name + ".ans")).string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const Png png = ReadPng(out);
-    EXPECT_EQ(png.widthPx, 720) << name;
-    EXPECT_EQ(png.heightPx, image->rows * 16) << name;
+    ASSERT_EQ(png.widthPx, 720) << name;
+    ASSERT_EQ(png.heightPx, image->rows * 16) << name;
+    // Its colours are ours: wherever a cell shows solid colour (a blank, a full block, the
+    // halves of a half block), ansilove's pixel is the palette colour of the .bin's attribute.
+    int compared = 0;
+    for (int row = 1; row <= image->rows; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const auto at = static_cast<std::size_t>(console::CellOffset(column, row));
+        const std::uint8_t code = image->bytes[at], attribute = image->bytes[at + 1];
+        const console::Rgb fg = console::CgaPalette[console::Foreground(attribute)];
+        const console::Rgb bg = console::CgaPalette[console::Background(attribute)];
+        const int x = (column - 1) * 9 + 4, y = (row - 1) * 16;
+        console::Rgb top, bottom;
+        switch (code) {
+          case ' ':
+          case 255:
+            top = bottom = bg;
+            break;
+          case 219:
+            top = bottom = fg;
+            break;
+          case 223:
+            top = fg;
+            bottom = bg;
+            break;
+          case 220:
+            top = bg;
+            bottom = fg;
+            break;
+          default:
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(png.At(x, y + 3), top) << name << " row " << row << " column " << column;
+        EXPECT_EQ(png.At(x, y + 12), bottom) << name << " row " << row << " column " << column;
+      }
+    }
+    EXPECT_GT(compared, 100) << name;
   }
 }
 
@@ -249,6 +286,19 @@ TEST_F(ExportTest, BinaryExportsEveryImage) {
   EXPECT_EQ(menu.At(11 * 9 + 8, 8), lightGrey);  // column 12, ninth pixel of the block
   EXPECT_EQ(menu.At(12 * 9 + 4, 8), black);      // column 13
   EXPECT_EQ(menu.At(0, 16 + 8), black);          // row 2 is blank
+}
+
+// The blink bit: the character shows in the "on" phase and is gone in the "off" phase; the
+// background stays that of bits 4-6 in both.
+TEST(VgaRender, BlinkPhaseHidesOnlyBlinkingCharacters) {
+  console::TextScreen screen;
+  screen.SetCell(1, 1, {219, 0x9E});  // yellow block on blue, blinking
+  screen.SetCell(2, 1, {219, 0x1E});  // the same, steady
+  for (bool on : {true, false}) {
+    const console::RgbImage image = console::RenderTextCells(screen.bytes, 25, on);
+    EXPECT_EQ(image.At(4, 8), on ? console::CgaPalette[14] : console::CgaPalette[1]) << on;
+    EXPECT_EQ(image.At(9 + 4, 8), console::CgaPalette[14]) << on;
+  }
 }
 
 }  // namespace
