@@ -533,8 +533,9 @@ void DrawMainMenuArt(Canvas& canvas) {
   struct Bloom {
     double x, y;
   };
-  const Bloom blooms[] = {{56, 34},   {60.5, 32.8}, {65, 33.5}, {69.5, 35.5},
-                          {58, 37.5}, {63, 37},     {67.5, 39}, {54.5, 38.5}};
+  // Rows 17-25, columns 55-72: the bunch starts at pixel row 32.
+  const Bloom blooms[] = {{56, 35},   {60.5, 34}, {65, 34.5}, {69.5, 36.5},
+                          {58, 38.5}, {63, 38},   {67.5, 40}, {55.6, 40}};
   for (std::size_t i = 0; i < std::size(blooms); ++i) {
     const Bloom& bloom = blooms[i];
     FillSolidShape(canvas, Stroke(bloom.x, bloom.y, 61.5 + 0.3 * (bloom.x - 61.5), 45, 1.1),
