@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -28,11 +29,16 @@ std::string WriteBytes(const std::filesystem::path& path, std::string_view bytes
   return {};
 }
 
-// SAUCE dates the file the day it is written, as CCYYMMDD.
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
+// SAUCE dates a file as CCYYMMDD. SOURCE_DATE_EPOCH, where set, stands for the time of
+// writing, so that builds and scripted runs give the same bytes every time.
+std::string SauceDate(std::time_t when) {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != epoch && *end == '\0' && seconds >= 0) when = static_cast<std::time_t>(seconds);
+  }
   std::tm utc{};
-  gmtime_r(&now, &utc);
+  gmtime_r(&when, &utc);
   char text[16];
   std::strftime(text, sizeof text, "%Y%m%d", &utc);
   return text;
@@ -45,10 +51,10 @@ bool SizeFits(std::span<const std::uint8_t> cells, int rows) {
 }  // namespace
 
 std::string WriteAnsiArt(std::span<const std::uint8_t> cells, int rows, std::string_view title,
-                         const std::filesystem::path& path) {
+                         const std::filesystem::path& path, std::time_t dated) {
   if (!SizeFits(cells, rows)) return "cannot write " + path.string() + ": not a text screen";
   std::string art = console::EncodeAnsi(cells, rows);
-  const std::string date = Today();
+  const std::string date = SauceDate(dated);
   console::SauceFields sauce;
   sauce.title = title;
   sauce.group = NetworkName;
@@ -79,7 +85,8 @@ int ExportScreens(const std::filesystem::path& dir) {
         dir / (name + ".bin"),
         std::string_view(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()));
     if (message.empty())
-      message = WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"));
+      message = WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"),
+                             std::time(nullptr));
     if (message.empty()) message = WritePng(image->bytes, image->rows, dir / (name + ".png"));
     if (!message.empty()) {
       std::cerr << "applyform: " << message << "\n";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -15,8 +16,9 @@ int ExportScreens(const std::filesystem::path& dir);
 
 // cells: rows * 160 bytes in TextScreen layout. Each returns an error message, empty on
 // success.
+// The SAUCE record is dated `dated` (seconds since 1970), or SOURCE_DATE_EPOCH where set.
 std::string WriteAnsiArt(std::span<const std::uint8_t> cells, int rows, std::string_view title,
-                         const std::filesystem::path& path);
+                         const std::filesystem::path& path, std::time_t dated);
 std::string WritePng(std::span<const std::uint8_t> cells, int rows,
                      const std::filesystem::path& path);
 

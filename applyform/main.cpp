@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   traceFile.reset();
 
   if (options.screenshotPath) {
-    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen());
+    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen(),
+                                                          options.headless);
     if (!error.empty()) Fail(exitCode, error);
   }
   if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);

@@ -1,6 +1,7 @@
 #include "applyform/screenshot.h"
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 
 #include "applyform/export_screens.h"
@@ -38,13 +39,15 @@ std::string ScreenText(const console::TextScreen& screen) {
 
 }  // namespace
 
-std::string WriteScreenshot(const std::string& path, const console::TextScreen& screen) {
+std::string WriteScreenshot(const std::string& path, const console::TextScreen& screen,
+                            bool headless) {
   if (EndsWith(path, ".bin")) {
     return WriteFile(path, std::string(screen.bytes.begin(), screen.bytes.end()));
   }
   if (EndsWith(path, ".txt")) return WriteFile(path, ScreenText(screen));
   if (EndsWith(path, ".ans")) {
-    return WriteAnsiArt(screen.bytes, console::ScreenRows, "applyform screenshot", path);
+    return WriteAnsiArt(screen.bytes, console::ScreenRows, "applyform screenshot", path,
+                        headless ? std::time_t{0} : std::time(nullptr));
   }
   if (EndsWith(path, ".png")) return WritePng(screen.bytes, console::ScreenRows, path);
   return "unsupported screenshot format: " + path;

@@ -8,7 +8,10 @@
 namespace applyform {
 
 // Writes the screen in the format the file name's extension picks: .bin, .txt, .ans, .png.
-// Returns an error message, empty on success.
-std::string WriteScreenshot(const std::string& path, const console::TextScreen& screen);
+// A headless run lives on the virtual clock, so its ANSI art is dated at that clock's origin
+// (1 January 1970) and every run gives the same bytes. Returns an error message, empty on
+// success.
+std::string WriteScreenshot(const std::string& path, const console::TextScreen& screen,
+                            bool headless);
 
 }  // namespace applyform

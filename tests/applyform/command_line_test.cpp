@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/ansi_art.h"
 #include "console/cp437.h"
 #include "screens/catalogue.h"
 
@@ -107,6 +108,26 @@ TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
   EXPECT_EQ(row, 25);
   EXPECT_EQ(ReadAll(dir / "end.png").substr(1, 3), "PNG");
   EXPECT_EQ(ReadAll(dir / "end.ans").substr(0, 2), "\x1b[");
+}
+
+TEST_F(CommandLine, HeadlessAnsiScreenshotsAreTheSameEveryRun) {
+  const std::string keys = "--headless --keys 'Right Enter End' --screenshot ";
+  RunProgram(keys + (dir / "one.ans").string());
+  const std::string one = ReadAll(dir / "one.ans");
+  ASSERT_GT(one.size(), static_cast<std::size_t>(console::SauceRecordBytes));
+  const std::string sauce = one.substr(one.size() - console::SauceRecordBytes);
+  // Dated at the virtual clock's origin, not by the wall clock.
+  EXPECT_EQ(sauce.substr(console::SauceDateAt, 8), "19700101");
+  RunProgram(keys + (dir / "two.ans").string());
+  EXPECT_EQ(ReadAll(dir / "two.ans"), one);
+  // SOURCE_DATE_EPOCH dates exported art, as reproducible builds expect.
+  ::setenv("SOURCE_DATE_EPOCH", "851212800", 1);  // 1996-12-22
+  const Result dated = RunProgram("--export-screens " + (dir / "dated").string());
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(dated.exitCode, 0) << dated.output;
+  const std::string art = ReadAll(dir / "dated" / "MainMenuScreen.ans");
+  EXPECT_EQ(art.substr(art.size() - console::SauceRecordBytes + console::SauceDateAt, 8),
+            "19961222");
 }
 
 TEST_F(CommandLine, ScreenshotIsWrittenHoweverTheRunEnds) {

@@ -198,13 +198,13 @@ TEST_F(ExportTest, FailuresComeBackAsMessages) {
   console::TextScreen screen;
   const fs::path missing = dir_ / "no" / "such" / "dir";
   EXPECT_NE(applyform::WritePng(screen.bytes, 25, missing / "a.png"), "");
-  EXPECT_NE(applyform::WriteAnsiArt(screen.bytes, 25, "t", missing / "a.ans"), "");
+  EXPECT_NE(applyform::WriteAnsiArt(screen.bytes, 25, "t", missing / "a.ans", 0), "");
   EXPECT_NE(applyform::WritePng(std::span(screen.bytes).first(100), 25, dir_ / "short.png"), "");
   // A full disk: every write to /dev/full fails.
   fs::create_directories(dir_);
   fs::create_symlink("/dev/full", dir_ / "full.ans");
   fs::create_symlink("/dev/full", dir_ / "full.png");
-  EXPECT_NE(applyform::WriteAnsiArt(screen.bytes, 25, "t", dir_ / "full.ans"), "");
+  EXPECT_NE(applyform::WriteAnsiArt(screen.bytes, 25, "t", dir_ / "full.ans", 0), "");
   EXPECT_NE(applyform::WritePng(screen.bytes, 25, dir_ / "full.png"), "");
   // A directory that cannot be made: a file stands in its way.
   std::ofstream(dir_ / "file") << "x";
