@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -219,33 +220,39 @@ std::string_view SmallRows(char letter) {
              "#.#"
              "#.#"
              "#.#"
+             "#.#"
              ".#.";
     case 'A':
       return ".#."
+             "#.#"
              "#.#"
              "###"
              "#.#"
              "#.#";
     case 'N':
-      return "#.#"
-             "###"
-             "###"
-             "#.#"
-             "#.#";
+      return "#..#"
+             "##.#"
+             "#.##"
+             "#..#"
+             "#..#"
+             "#..#";
     case 'T':
       return "###"
              ".#."
              ".#."
              ".#."
+             ".#."
              ".#.";
     case 'O':
-      return ".#."
+      return "o#o"
              "#.#"
              "#.#"
              "#.#"
-             ".#.";
+             "#.#"
+             "o#o";
     case 'R':
       return "##."
+             "#.#"
              "#.#"
              "##."
              "#.#"
@@ -255,26 +262,30 @@ std::string_view SmallRows(char letter) {
              "#.."
              "##."
              "#.."
+             "#.."
              "###";
     default:
       return "";
   }
 }
 
-// The word in the small letters at their own size, one pixel apart; N is four wide.
-PixelTest SmallWord(std::string_view word, int x0, int y0) {
+// The word in the small letters at their own size, one pixel apart: 'o' marks the rounded
+// corner of a letter, drawn in light grey. Gives 0 outside the letters, 1 in a stroke, 2 on a
+// corner.
+std::function<int(int, int)> SmallWord(std::string_view word, int x0, int y0) {
   return [=](int x, int y) {
-    if (y < y0 || y >= y0 + 5) return false;
+    if (y < y0 || y >= y0 + 6) return 0;
     int left = x0;
     for (char letter : word) {
       const std::string_view rows = SmallRows(letter);
-      const int width = static_cast<int>(rows.size()) / 5;
+      const int width = static_cast<int>(rows.size()) / 6;
       if (x >= left && x < left + width) {
-        return rows[static_cast<std::size_t>((y - y0) * width + (x - left))] == '#';
+        const char c = rows[static_cast<std::size_t>((y - y0) * width + (x - left))];
+        return c == '#' ? 1 : c == 'o' ? 2 : 0;
       }
       left += width + 1;
     }
-    return false;
+    return 0;
   };
 }
 
@@ -364,6 +375,36 @@ PixelTest Word(std::string_view word, int x0, int y0, int widthPx, int heightPx,
     const auto at = static_cast<std::size_t>(gy * alphabet.width + gx);
     return at < rows.size() && rows[at] == '#';
   };
+}
+
+// ---- pixel pictures ----------------------------------------------------------------------
+
+// A picture drawn pixel by pixel: one string per pixel row, one hexadecimal colour digit per
+// pixel, '.' for a pixel that leaves what lies beneath.
+using PixelRows = std::vector<std::string>;
+
+void DrawPixels(Canvas& canvas, int x0, int y0, const PixelRows& rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t i = 0; i < rows[r].size(); ++i) {
+      const char c = rows[r][i];
+      const int colour = c >= '0' && c <= '9'   ? c - '0'
+                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                : -1;
+      if (colour >= 0) canvas.SetPixel(x0 + static_cast<int>(i), y0 + static_cast<int>(r), colour);
+    }
+  }
+  canvas.CommitPixels();
+}
+
+// A symmetric picture from its left half, the last pixel of each row being the middle one.
+PixelRows Mirrored(const std::vector<std::string_view>& halves) {
+  PixelRows rows;
+  for (std::string_view half : halves) {
+    std::string row(half);
+    for (std::size_t i = half.size() - 1; i-- > 0;) row += half[i];
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 // ---- stone -----------------------------------------------------------------------------
@@ -584,19 +625,20 @@ void DrawMainMenuArt(Canvas& canvas) {
 void DrawFormArt(Canvas& canvas) {
   canvas.Fill(1, 1, 80, 25, ' ', 0x07);
 
-  // The name on a white cloud: small letters in light blue and blue on white, a light grey
-  // shadow under them; the cloud's lumpy underside on row 4.
-  const PixelTest letters = SmallWord("VANTORNET", 0, 1);
-  const PixelTest lumps =
-      Union({Ellipse(3, 5.5, 4.5, 2.2), Ellipse(10.5, 6, 4.5, 2), Ellipse(18, 5.8, 4.5, 2.2),
-             Ellipse(25.5, 6, 4.5, 2), Ellipse(32.5, 5.6, 4.5, 2.3)});
+  // The name on a white cloud: letters six pixels high, light blue above and blue below,
+  // a light grey shadow under each stroke and white between; the cloud's lumpy underside
+  // on the lower half of row 4.
+  const auto letters = SmallWord("VANTORNET", 0, 1);
   canvas.Paint([&](int x, int y) {
     if (x > 36 || y > 7) return -1;
-    if (letters(x, y)) return y <= 3 ? 9 : 1;
-    if (y == 6 && (letters(x, 5) || letters(x - 1, 5))) return 7;  // shadow under the letters
-    if (y <= 5) return 15;
-    if (lumps(x, y)) return lumps(x, y + 1) ? 15 : 7;
-    return -1;
+    const int letter = letters(x, y);
+    if (letter == 1) return y <= 3 ? 9 : 1;
+    if (letter == 2) return 7;
+    if (y == 7) {
+      if (letters(x, 6) != 0) return 7;
+      return Noise(x / 3, 7, 3) < 0.6 ? 15 : -1;
+    }
+    return 15;
   });
   canvas.CommitPixels();
 
@@ -627,83 +669,65 @@ void DrawFormArt(Canvas& canvas) {
   }
   canvas.Fill(1, 25, 80, 25, LowerHalf, Attr(8, 0));
 
-  // The face, a close-up at the right: x 42-78, y 8-47.
-  // Hair in light blue and blue, a big mass behind and beside the face.
-  FillShape(
-      canvas, Union({Ellipse(60, 24, 18, 17), Polygon({{42, 24}, {78, 24}, {78.5, 48}, {42, 48}})}),
-      [](int column, int row) {
-        // Strands fall straight down: the shade follows the column, with a little noise.
-        const double strand = Noise(column, 0, 21) + 0.25 * Noise(column, row, 22);
-        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
-        if (strand < 0.5) return CellLook{DarkShade, Attr(9, 1)};
-        if (strand > 1.1) return CellLook{LightShade, Attr(9, 1)};
-        return Solid(9);
-      },
-      [](int, int) { return 9; });
-  const PixelTest face = [](int x, int y) {
-    const double cy = 27, ry = 19;
-    const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    const double rx = t > 0 ? 11.5 * (1 - 0.5 * t * t) : 11.5 * std::sqrt(1 - 0.2 * t * t);
-    const double dx = (x + 0.5 - 60) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-  FillSolidShape(canvas, face, 12);
-  // Fringe sweeping across the forehead, lower on her right, to just above the brows.
-  FillShape(
-      canvas,
-      Polygon({{44, 16},
-               {50, 9},
-               {60, 6.5},
-               {71, 9},
-               {76, 17},
-               {72.5, 17.5},
-               {67, 17.2},
-               {61, 18.2},
-               {55, 18},
-               {50.5, 19.5},
-               {47, 23}}),
-      [](int column, int row) {
-        const double strand = Noise(column, 0, 23);
-        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
-        return (column + row) % 5 == 0 ? CellLook{DarkShade, Attr(9, 1)} : Solid(9);
-      },
-      [](int, int) { return 9; });
-  // Brows, eyes (lids, whites, irises), nose, lips and teeth. The eyes sit at half the
-  // face's height, y 26-27 of a face from y 8 to 46.
-  canvas.Paint([](int x, int y) {
-    const auto in = [&](int from, int to) { return x >= from && x <= to; };
-    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows, arched
-    if (y == 22 && (x == 50 || x == 69)) return 0;
-    if (y == 25 && (in(51, 57) || in(62, 68))) return 0;  // upper lids
-    if (y == 24 && (x == 50 || x == 69)) return 0;        // lashes at the outer corners
-    if (y == 26 || y == 27) {
-      // Whites in light grey round black irises two pixels square.
-      if (in(54, 55) || in(64, 65)) return 0;
-      if (in(52, 56) || in(63, 67)) return y == 27 && (x == 52 || x == 67) ? -1 : 7;
-    }
-    if ((y >= 29 && y <= 32) && x == 61) return 6;                  // shadow side of the nose
-    if (y == 33 && (x == 58 || x == 62)) return 6;                  // nostrils
-    if (y == 34 && in(59, 61)) return 6;                            // under the nose
-    if (y == 36 && (x == 56 || x == 64)) return 0;                  // corners, turned up
-    if (y == 37 && in(57, 63)) return 0;                            // upper lip
-    if (y == 38 && in(57, 63)) return x == 57 || x == 63 ? 0 : 15;  // teeth, row 20
-    if (y == 39 && in(57, 63)) return 0;                            // lower lip
-    if (y == 40 && in(59, 61)) return 0;
-    return -1;
+  // The face, a close-up at the right, x 42-78 and y 8-47: long hair in light blue with blue
+  // strands parted in the middle and falling past the jaw, the eyes at half the height of the
+  // head, a smile with the teeth on row 20, the chin over a shadowed neck.
+  PixelRows face = Mirrored({
+      "........99199999999",  // y 8
+      "......9999199999999",  // y 9
+      ".....99999199999999",  // y 10
+      "....999999199999999",  // y 11
+      "...9919999199991999",  // y 12
+      "...9919999199991999",  // y 13
+      "..99919999199991999",  // y 14
+      "..99919999199991999",  // y 15
+      ".999919999199991999",  // y 16
+      ".999919999199991999",  // y 17
+      ".999919999199991999",  // y 18
+      ".9999199991999991cc",  // y 19
+      ".99991999919991cccc",  // y 20
+      ".9999199991991ccccc",  // y 21
+      ".99991999ccc00000cc",  // y 22
+      ".99991999cccccccccc",  // y 23
+      ".99991999ccc666cccc",  // y 24
+      ".99991999c000000ccc",  // y 25
+      ".99991999ccf00fcccc",  // y 26
+      ".99991999cc7007cccc",  // y 27
+      ".99991999cccccccccc",  // y 28
+      ".99991999cccccccccc",  // y 29
+      ".99991999cccccccccc",  // y 30
+      ".99991999cccccccccc",  // y 31
+      ".99991999cccccccccc",  // y 32
+      ".99991999ccccccc6cc",  // y 33
+      "999991999cccccccc6c",  // y 34
+      "9999919999ccccccccc",  // y 35
+      "9999919999cccc0cccc",  // y 36
+      "99999199999cccc0000",  // y 37
+      "99999199999cccc0fff",  // y 38
+      "999991999999cccc000",  // y 39
+      "999991999999ccccc66",  // y 40
+      "9999919999999cccccc",  // y 41
+      "99999199999999ccccc",  // y 42
+      "999991999999999cccc",  // y 43
+      "9999919999999999ccc",  // y 44
+      "9999919999999066666",  // y 45
+      "99999199999990ccccc",  // y 46
+      "99999199999990ccccc",  // y 47
   });
-  canvas.CommitPixels();
-  // Shading: light from the upper left, so the right cheek, the jaw, the hollow under the
-  // lower lip and the side of the nose fall into brown.
-  ShadeRegion(canvas, 43, 5, 79, 24, 12, 6, [](int column, int row) {
-    if (column >= 69) return row >= 12 ? 3 : 1;
-    if (column >= 67 && row >= 12) return 2;
-    if (column >= 66 && row >= 15) return 1;
-    if (column <= 51 && row >= 12) return 1;
-    if (row >= 22) return column >= 56 && column <= 65 ? 0 : 1;  // jaw
-    if (row == 21 && column >= 58 && column <= 63) return 1;     // under the lower lip
-    if (row >= 15 && row <= 16 && column == 62) return 2;        // beside the nose
-    if (row == 12 && (column == 53 || column == 66)) return 1;   // brow bones
-    return 0;
+  // Light from the upper left: her left cheek and jaw turn brown.
+  for (std::size_t r = 16; r <= 36; ++r) {
+    const std::size_t last = face[r].find_last_of('c');
+    if (last == std::string::npos) continue;
+    face[r][last] = '6';
+    if (r >= 21 && r <= 29) face[r][last - 1] = '6';
+  }
+  for (std::size_t r = 22; r <= 25; ++r) face[r][19] = '6';  // the shadow side of the nose
+  DrawPixels(canvas, 42, 8, face);
+  // Strands: blue shading running down the hair, deepest at its outer edges.
+  ShadeRegion(canvas, 43, 5, 79, 24, 9, 1, [](int column, int row) {
+    if (column <= 44 || column >= 77) return 2;
+    const double n = Noise(column, 0, 21) + 0.3 * Noise(column, row, 22);
+    return n < 0.25 ? 2 : n < 0.45 ? 1 : 0;
   });
 }
 
