@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -92,19 +93,6 @@ PixelTest Ellipse(double cx, double cy, double rx, double ry) {
   return [=](int x, int y) {
     const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
     return dx * dx + dy * dy <= 1.0;
-  };
-}
-
-PixelTest Polygon(std::vector<std::pair<double, double>> points) {
-  return [points = std::move(points)](int x, int y) {
-    const double px = x + 0.5, py = y + 0.5;
-    bool in = false;
-    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-      const auto [xi, yi] = points[i];
-      const auto [xj, yj] = points[j];
-      if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) in = !in;
-    }
-    return in;
   };
 }
 
@@ -449,13 +437,14 @@ void StoneWall(Canvas& canvas, int fromRow, int toRow, int seed) {
   FillShape(
       canvas, [&](int x, int y) { return place(x, y) >= 0; },
       [&](int column, int row) {
-        // Lit from above: full dark grey on a stone's upper part, the shades lower down and at
-        // its right end, with noise for the grain.
+        // Lit from above: full dark grey over most of a stone, the dark shade on its lower
+        // part and the medium and light shades where it turns away at its right-hand end,
+        // with a little grain.
         const double at =
-            std::max(place(column - 1, (row - 1) * 2), 0.0) + 0.45 * Noise(column, row, seed + 3);
-        if (at < 0.55) return CellLook{FullBlock, Attr(8, 0)};
-        if (at < 0.95) return CellLook{DarkShade, Attr(8, 0)};
-        if (at < 1.35) return CellLook{MediumShade, Attr(8, 0)};
+            std::max(place(column - 1, (row - 1) * 2), 0.0) + 0.25 * Noise(column, row, seed + 3);
+        if (at < 0.7) return CellLook{FullBlock, Attr(8, 0)};
+        if (at < 1.1) return CellLook{DarkShade, Attr(8, 0)};
+        if (at < 1.6) return CellLook{MediumShade, Attr(8, 0)};
         return CellLook{LightShade, Attr(8, 0)};
       },
       [](int, int) { return 8; });
@@ -469,136 +458,121 @@ void DrawMainMenuArt(Canvas& canvas) {
   canvas.Fill(1, 3, 80, 25, ' ', 0x07);
   StoneWall(canvas, 3, 25, 11);
 
-  // The woman, right half: head over x 50-66, shoulders at y 31, her hands with the
-  // flowers in front of her chest. Long black hair first, behind everything else.
-  const PixelTest hairBack = Union({
-      Ellipse(58, 17.6, 10.5, 11.5),
-      Polygon({{48, 14},
-               {68, 14},
-               {71, 26},
-               {73, 38},
-               {71.5, 45},
-               {66, 47},
-               {50, 47},
-               {44.5, 45},
-               {43, 38},
-               {45, 26}}),
+  // The woman, right half, x 36-80 from y 6 down: long black hair parted in the middle that
+  // frames her face and falls behind her shoulders, her eyes at half the height of her head,
+  // bare arms, a light blue top with a scoop neckline.
+  PixelRows woman = Mirrored({
+      "................0000000",  // y 6
+      "..............000000000",  // y 7
+      ".............0000000000",  // y 8
+      "............000000000cc",  // y 9
+      "...........00000000cccc",  // y 10
+      "...........0000000ccccc",  // y 11
+      "..........0000000cccccc",  // y 12
+      "..........000000ccccccc",  // y 13
+      "..........00000c0000ccc",  // y 14
+      ".........0000000ccccccc",  // y 15
+      ".........000000c0000ccc",  // y 16
+      ".........000000cf00fccc",  // y 17
+      ".........000000cc66cccc",  // y 18
+      "........0000000cccccccc",  // y 19
+      "........0800000cccccccc",  // y 20
+      "........0800000cccccccc",  // y 21
+      "........08000000ccccc6c",  // y 22
+      ".......008000000ccccccc",  // y 23
+      ".......0080000000ccc444",  // y 24
+      ".......00800000000ccc44",  // y 25
+      "......0008000000000ccc6",  // y 26
+      "......00080000000000ccc",  // y 27
+      ".....000080000000006666",  // y 28
+      ".....00008000000000cccc",  // y 29
+      ".....000000000ccccccccc",  // y 30
+      "....080000ccccccccccccc",  // y 31
+      "....0800ccccccccccccccc",  // y 32
+      "...0080cccc6999cccccccc",  // y 33
+      "...00806ccc6999999ccccc",  // y 34
+      "...00806ccc699999999ccc",  // y 35
+      "...00806ccc69999999999c",  // y 36
+      "...00806ccc699999999999",  // y 37
+      "...00806ccc699999999999",  // y 38
+      "...00806ccc699999999999",  // y 39
+      "...00806ccc699999999999",  // y 40
+      "....0806ccc699999999999",  // y 41
+      "....0006ccc699999999999",  // y 42
+      ".....006ccc699999999999",  // y 43
+      ".....0.6ccc699999999999",  // y 44
+      ".....0.6ccc699999999999",  // y 45
+      ".......6ccc699999999999",  // y 46
+      ".......6ccc699999999999",  // y 47
+      ".......6ccc699999999999",  // y 48
+      ".......6ccc699999999999",  // y 49
   });
-  FillSolidShape(canvas, hairBack, 0);
-  // Sheen on the crown and down the long hair, in dark grey shade.
-  ShadeRegion(canvas, 44, 4, 73, 24, 0, 8, [](int column, int row) {
-    if (row == 4 && column >= 54 && column <= 61) return 1;
-    if (row == 5 && (column == 52 || column == 64)) return 1;
-    if (row >= 12 && row <= 22 && (column == 47 || column == 70)) return 1;
-    if (row >= 16 && row <= 21 && (column == 45 || column == 72)) return 1;
-    return 0;
-  });
+  // Light from the upper left: shade her left cheek and the side of her nose.
+  for (std::size_t r = 7; r <= 21; ++r) {
+    const std::size_t last = woman[r].find_last_of('c');
+    if (last != std::string::npos && last > 22) woman[r][last] = '6';
+  }
+  for (std::size_t r = 13; r <= 15; ++r) woman[r][23] = '6';
+  // A rim of stone-grey round her hair so that it stands out from the dark joints of the wall.
+  PixelRows rim = woman;
+  for (std::size_t r = 0; r < woman.size(); ++r) {
+    for (std::size_t i = 0; i < woman[r].size(); ++i) {
+      if (woman[r][i] != '.') continue;
+      bool nextToHair = false;
+      for (int dr = -1; dr <= 1; ++dr) {
+        for (int di = -1; di <= 1; ++di) {
+          const auto rr = static_cast<std::ptrdiff_t>(r) + dr, ii = static_cast<std::ptrdiff_t>(i) + di;
+          if (rr < 0 || ii < 0 || rr >= static_cast<std::ptrdiff_t>(woman.size()) ||
+              ii >= static_cast<std::ptrdiff_t>(woman[r].size())) {
+            continue;
+          }
+          const char c = woman[static_cast<std::size_t>(rr)][static_cast<std::size_t>(ii)];
+          nextToHair = nextToHair || c == '0' || c == '8';
+        }
+      }
+      if (nextToHair) rim[r][i] = '8';
+    }
+  }
+  DrawPixels(canvas, 36, 6, rim);
 
-  // Bare arms: upper arms down her sides, forearms bent in to the middle of her chest.
-  const PixelTest arms =
-      Union({Stroke(46.5, 33.5, 45.5, 43.5, 5), Stroke(45.5, 43.5, 58.5, 43.5, 4.4),
-             Stroke(70.5, 33.5, 71.5, 43.5, 5), Stroke(71.5, 43.5, 65.5, 45.5, 4.4)});
-  FillSolidShape(canvas, arms, 12);
-  // Her top, light blue, over the body between the arms.
-  FillSolidShape(canvas,
-                 Polygon({{48.5, 50},
-                          {48.5, 35},
-                          {50.5, 31.5},
-                          {55, 30.2},
-                          {61, 30.2},
-                          {66.5, 31.5},
-                          {68.5, 35},
-                          {68.5, 50}}),
-                 9);
-  // Face: an oval a little narrower towards the chin.
-  const PixelTest face = [](int x, int y) {
-    const double cy = 17.5, ry = 9.5;
-    const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    // An egg: broad at the cheekbones, narrowing to the temples and more to the chin.
-    const double rx = t > 0 ? 6.6 * (1 - 0.6 * t * t * t) : 6.6 * (1 - 0.3 * t * t);
-    const double dx = (x + 0.5 - 58) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-  // Neck and the scoop of the neckline; the chin throws a brown shadow on the neck.
-  const PixelTest neck =
-      Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)});
-  canvas.Paint([&](int x, int y) {
-    if (!neck(x, y)) return -1;
-    return y <= 26 && !face(x, y) ? 6 : 12;
-  });
-  canvas.CommitPixels();
-  FillSolidShape(canvas, face, 12);
-  // Hair frames the face: a fringe swept to her left over the brow.
-  FillSolidShape(canvas,
-                 Union({// A blunt fringe, curving a little down to the temples.
-                        [](int x, int y) {
-                          const double edge = 12.2 + 0.05 * (x + 0.5 - 58) * (x + 0.5 - 58);
-                          return x >= 49 && x <= 67 && y + 0.5 <= edge && y >= 5 &&
-                                 (x + 0.5 - 58) * (x + 0.5 - 58) / 90.0 +
-                                         (y + 0.5 - 13) * (y + 0.5 - 13) / 64.0 <=
-                                     1.0;
-                        },
-                        // Locks falling past the temples and cheeks, just over the face's edge.
-                        Polygon({{50, 13}, {52.3, 13}, {52, 19}, {52.6, 25}, {50, 27}}),
-                        Polygon({{63.8, 13}, {66.5, 13.5}, {66.6, 26}, {64.2, 25}, {64.6, 19}})}),
-                 0);
-  // Features: brows, lashes, eyes with their whites, nose, lips.
-  canvas.Paint([](int x, int y) {
-    const auto in = [&](int from, int to) { return x >= from && x <= to; };
-    if (y == 14 && (in(53, 56) || in(60, 63))) return 0;                              // brows
-    if (y == 16 && (in(53, 56) || in(60, 63))) return 0;                              // lashes
-    if (y == 17 && (in(54, 56) || in(60, 62))) return (x == 55 || x == 61) ? 0 : 15;  // eyes
-    if ((y == 19 || y == 20) && x == 59) return 6;                     // shadow side of the nose
-    if (y == 21 && (x == 57 || x == 59)) return 6;                     // nostrils
-    if ((y == 23 && in(56, 60)) || (y == 24 && in(57, 59))) return 4;  // lips
-    return -1;
-  });
-  canvas.CommitPixels();
-  // Brown shading: the side of the face away from the light, the shadow under the chin on
-  // the neck, the outer edges of the arms.
-  ShadeRegion(canvas, 51, 8, 66, 13, 12, 6, [](int column, int row) {
-    if (column == 52 && row >= 9) return 1;
-    if (column == 64 && row >= 9) return 2;
-    return 0;
-  });
-  ShadeRegion(canvas, 55, 14, 62, 15, 12, 6, [](int, int row) { return row == 14 ? 1 : 0; });
-  ShadeRegion(canvas, 43, 16, 75, 23, 12, 6,
-              [](int column, int) { return column <= 46 || column >= 71 ? 1 : 0; });
-  // Folds in the top.
-  ShadeRegion(canvas, 49, 17, 68, 25, 9, 1, [](int column, int row) {
-    if (column == 50 || column == 67) return 2;
-    return (row >= 22 && (column == 53 || column == 63)) ? 1 : 0;
-  });
-
-  // The flowers: stems gathered in her hands, blooms fanned out above them at her chest.
+  // The flowers: rows 17-25, columns 55-72, the blooms fanned out at her chest, their stems
+  // gathered in her hand.
   struct Bloom {
-    double x, y;
+    double x, y, radius;
   };
-  // Rows 17-25, columns 55-72: the bunch starts at pixel row 32.
-  const Bloom blooms[] = {{56, 35},   {60.5, 34}, {65, 34.5}, {69.5, 36.5},
-                          {58, 38.5}, {63, 38},   {67.5, 40}, {55.6, 40}};
+  // Big blooms with brown hearts and small ones, each on its own stem.
+  const Bloom blooms[] = {{57.5, 35.5, 2.3}, {61.5, 33.5, 1.3}, {65.5, 34.5, 2.3}, {69.5, 36.5, 1.3},
+                          {61.5, 38.5, 2.3}, {57.5, 40.5, 1.3}, {67.5, 40.5, 1.3}, {70.5, 33.5, 1.3}};
+  const double handX = 63.5, handY = 43.5;
   for (std::size_t i = 0; i < std::size(blooms); ++i) {
-    const Bloom& bloom = blooms[i];
-    FillSolidShape(canvas, Stroke(bloom.x, bloom.y, 61.5 + 0.3 * (bloom.x - 61.5), 45, 1.1),
+    FillSolidShape(canvas, Stroke(blooms[i].x, blooms[i].y, handX - 0.5 + 0.4 * static_cast<double>(i % 3), handY, 1),
                    i % 2 == 0 ? 10 : 2);
   }
-  FillSolidShape(canvas, Union({Stroke(54.5, 41.5, 58, 43, 1.6), Stroke(69, 41, 65.5, 43.5, 1.6)}),
+  FillSolidShape(canvas, Union({Stroke(55, 42.5, 59, 43.8, 1.5), Stroke(70.5, 42, 66.5, 43.2, 1.5)}),
                  10);  // leaves
-  FillSolidShape(canvas, Union({Stroke(61, 45, 61.5, 50, 1.4), Stroke(62.5, 45, 63.5, 50, 1.2)}),
-                 2);
+  FillSolidShape(canvas, Union({Stroke(62.6, 44, 62, 49.9, 1.2), Stroke(64.2, 44, 65, 49.9, 1.2)}),
+                 2);  // stem ends below her hand
   canvas.Paint([&](int x, int y) {
     for (const Bloom& bloom : blooms) {
       const double dx = x + 0.5 - bloom.x, dy = y + 0.5 - bloom.y;
-      if (dx * dx + dy * dy <= 0.5) return 6;
-      if (dx * dx + dy * dy <= 3.4) return 14;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 <= 0.3 && bloom.radius >= 2) return 6;
+      if (d2 <= bloom.radius * bloom.radius) return 14;
     }
     return -1;
   });
   canvas.CommitPixels();
-  // Her hands close round the stems: one above the other, fingers creased brown.
-  FillSolidShape(canvas, Union({Ellipse(60.2, 44, 2.6, 1.7), Ellipse(63.5, 45.8, 2.5, 1.7)}), 12);
-  canvas.Put(60, 23, LeftHalf, Attr(12, 6));
-  canvas.Put(63, 23, RightHalf, Attr(12, 6));
+  // Her left forearm comes up from the elbow, and the hand closes round the stems, the
+  // fingers creased brown.
+  FillSolidShape(canvas, Stroke(72, 51, 65.5, 45, 4.4), 12);
+  FillSolidShape(canvas, Stroke(73.5, 50.5, 68, 46.5, 1), 6);
+  FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2.1), 12);
+  canvas.Paint([&](int x, int y) {
+    if (y == 43 && (x == 62 || x == 64)) return 6;
+    if (y == 45 && x >= 62 && x <= 64) return 6;
+    return -1;
+  });
+  canvas.CommitPixels();
 
   // The speech balloon, tail to the upper right.
   canvas.Fill(5, 6, 35, 6, LowerHalf, Attr(7, 0));
