@@ -761,62 +761,34 @@ void DrawViewerHeaderArt(Canvas& canvas) {
       PutLook(canvas, column, row, look);
     }
   }
-  // The wall top: light grey bricks with black joints; row 3 is the coping, its upper edge
-  // against the sky.
-  canvas.Fill(1, 3, 80, 5, FullBlock, Attr(7, 0));
-  canvas.Fill(1, 3, 80, 3, LowerHalf, Attr(7, 1));
+  // The wall top: a light grey coping over a black joint, then two courses of light grey
+  // bricks with black joints between them.
+  canvas.Fill(1, 3, 80, 3, UpperHalf, Attr(7, 0));
+  canvas.Fill(1, 4, 80, 5, FullBlock, Attr(7, 0));
   for (int column = 1; column <= 80; ++column) {
-    if (column % 12 == 5) canvas.Put(column, 4, RightHalf, Attr(7, 0));
-    if (column % 12 == 11) canvas.Put(column, 5, RightHalf, Attr(7, 0));
+    if (column % 10 == 6) canvas.Put(column, 4, RightHalf, Attr(7, 0));
+    if (column % 10 == 1) canvas.Put(column, 5, RightHalf, Attr(7, 0));
   }
 
-  // The creature peeking over: two big eyes on the sky, white above and light grey below,
-  // black pupils squinting in at its own nose.
-  for (int eye = 0; eye < 2; ++eye) {
-    const int left = eye == 0 ? 52 : 58;
-    canvas.Put(left, 1, LowerHalf, Attr(15, 1));
-    canvas.Fill(left + 1, 1, left + 3, 1, FullBlock, Attr(15, 0));
-    canvas.Put(left + 4, 1, LowerHalf, Attr(15, 1));
-    canvas.Fill(left, 2, left + 4, 2, UpperHalf, Attr(15, 7));
-    canvas.Put(left, 2, UpperHalf, Attr(7, 1));
-    canvas.Put(left + 4, 2, UpperHalf, Attr(7, 1));
-    const int pupil = eye == 0 ? left + 3 : left + 1;
-    canvas.Put(pupil, 2, ' ', Attr(7, 0));
-    canvas.Put(pupil, 1, UpperHalf, Attr(15, 0));
-  }
-  canvas.Put(57, 1, ' ', Attr(7, 1));
-  // The nose: a big light red bulb between and below the eyes, hanging over the coping,
-  // brown on its shadow side and underneath.
-  canvas.Put(57, 2, LowerHalf, Attr(12, 7));
-  canvas.Fill(55, 3, 58, 4, FullBlock, Attr(12, 0));
-  canvas.Put(55, 3, LowerHalf, Attr(12, 1));
-  canvas.Put(59, 3, LowerHalf, Attr(6, 1));
-  canvas.Put(58, 3, DarkShade, Attr(12, 6));
-  canvas.Put(59, 4, FullBlock, Attr(6, 0));
-  canvas.Put(58, 4, MediumShade, Attr(12, 6));
-  canvas.Put(56, 3, FullBlock, Attr(12, 0));
-  canvas.Put(55, 5, UpperHalf, Attr(12, 7));
-  canvas.Put(56, 5, UpperHalf, Attr(12, 7));
-  canvas.Put(57, 5, UpperHalf, Attr(6, 7));
-  canvas.Put(58, 5, UpperHalf, Attr(6, 7));
-  // Hands: the backs of the hands on the coping, three fingers each curled down over its
-  // edge, the gaps between them in shadow; the knuckles creased brown.
-  for (int hand = 0; hand < 2; ++hand) {
-    const int first = hand == 0 ? 43 : 64;
-    canvas.Fill(first + 1, 2, first + 7, 2, LowerHalf, Attr(12, 1));
-    canvas.Put(first, 2, LowerHalf, Attr(hand == 0 ? 6 : 12, 1));
-    canvas.Put(first + 8, 2, LowerHalf, Attr(hand == 0 ? 12 : 6, 1));
-    canvas.Fill(first, 3, first + 8, 3, FullBlock, Attr(12, 0));
-    for (int finger = 0; finger < 3; ++finger) {
-      const int a = first + finger * 3;
-      canvas.Put(a, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 1, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 2, 4, UpperHalf, Attr(6, 7));
-      canvas.Put(a + 2, 3, DarkShade, Attr(12, 6));
-    }
-    // The outer edge of each hand turns from the light.
-    canvas.Put(hand == 0 ? first : first + 8, 3, MediumShade, Attr(12, 6));
-  }
+  // The creature peeking over, x 42-71: big round eyes on the sky squinting in at its own
+  // nose, a bulb of a nose with a glint hanging over the coping, and its hands on the wall,
+  // three fingers each curled down over the edge.
+  DrawPixels(canvas, 42, 0,
+             {
+                 "..........fff...fff...........",  // y 0
+                 ".........ff00f.f00ff..........",  // y 1
+                 ".........7f00f.f00f7..........",  // y 2
+                 ".cccccc...7777c7777..cccccc...",  // y 3
+                 "ccccccccc...c7ccc...ccccccccc.",  // y 4
+                 "cc6cc6cc6...ccccc6..6cc6cc6cc.",  // y 5
+                 "cc6cc6cc6...cccc66..6cc6cc6cc.",  // y 6
+                 "cc.cc.cc....cccc66...cc.cc.cc.",  // y 7
+                 "............6ccc6.............",  // y 8
+                 ".............666..............",  // y 9
+             });
+  // The knuckles and the outer edges of the hands, turned from the light, in brown.
+  canvas.Put(43, 3, DarkShade, Attr(12, 6));
+  canvas.Put(71, 3, DarkShade, Attr(12, 6));
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
 
