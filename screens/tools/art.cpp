@@ -910,17 +910,16 @@ void DrawNewsLogo(Canvas& canvas) {
   FillShape(
       canvas, letters, [](int, int row) { return row <= 6 ? Solid(15) : Mix(15, 7, 3); },
       [](int, int y) { return y < 12 ? 15 : 7; });
-  // Its reflection on lines 9-12, upside down and in blue.
-  const PixelTest mirrored = [&](int x, int y) { return y >= 16 && y < 24 && letters(x, 31 - y); };
-  FillShape(
-      canvas, mirrored,
-      [](int column, int row) {
-        if (row == 9) return Solid(9);
-        if (row == 10) return Mix(1, 9, 3);
-        if (row == 11) return (column % 2) ? Mix(1, 9, 1) : Solid(1);
-        return Mix(0, 1, 2);
-      },
-      [](int, int y) { return y < 20 ? 9 : 1; });
+  // Its reflection on lines 9-12, upside down as in still water a pixel below the letters:
+  // light blue near them, then blue, broken into ripples further down where every other
+  // pixel row is lost.
+  canvas.Paint([&](int x, int y) {
+    if (y < 17 || y >= 24 || !letters(x, 32 - y)) return -1;
+    if (y < 19) return 9;
+    if (y < 21) return 1;
+    return y % 2 == 0 ? 1 : -1;
+  });
+  canvas.CommitPixels();
 }
 
 }  // namespace screens::art
