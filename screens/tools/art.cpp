@@ -465,11 +465,11 @@ void DrawMainMenuArt(Canvas& canvas) {
       "................0000000",  // y 6
       "..............000000000",  // y 7
       ".............0000000000",  // y 8
-      "............000000000cc",  // y 9
-      "...........00000000cccc",  // y 10
+      "............00000000000",  // y 9
+      "...........000000000ccc",  // y 10
       "...........0000000ccccc",  // y 11
-      "..........0000000cccccc",  // y 12
-      "..........000000ccccccc",  // y 13
+      "..........000000ccccccc",  // y 12
+      "..........00000cccccccc",  // y 13
       "..........00000c0000ccc",  // y 14
       ".........0000000ccccccc",  // y 15
       ".........000000c0000ccc",  // y 16
@@ -487,11 +487,11 @@ void DrawMainMenuArt(Canvas& canvas) {
       ".....000080000000006666",  // y 28
       ".....00008000000000cccc",  // y 29
       ".....000000000ccccccccc",  // y 30
-      "....080000ccccccccccccc",  // y 31
-      "....0800ccccccccccccccc",  // y 32
-      "...0080cccc6999cccccccc",  // y 33
-      "...00806ccc6999999ccccc",  // y 34
-      "...00806ccc699999999ccc",  // y 35
+      "....080000c9999cccccccc",  // y 31
+      "....0800ccc99999ccccccc",  // y 32
+      "...0080cccc6999999ccccc",  // y 33
+      "...00806ccc699999999ccc",  // y 34
+      "...00806ccc6999999999cc",  // y 35
       "...00806ccc69999999999c",  // y 36
       "...00806ccc699999999999",  // y 37
       "...00806ccc699999999999",  // y 38
@@ -541,16 +541,19 @@ void DrawMainMenuArt(Canvas& canvas) {
     double x, y, radius;
   };
   // Big blooms with brown hearts and small ones, each on its own stem.
-  const Bloom blooms[] = {{57.5, 35.5, 2.3}, {61.5, 33.5, 1.3}, {65.5, 34.5, 2.3}, {69.5, 36.5, 1.3},
-                          {61.5, 38.5, 2.3}, {57.5, 40.5, 1.3}, {67.5, 40.5, 1.3}, {70.5, 33.5, 1.3}};
-  const double handX = 63.5, handY = 43.5;
+  const Bloom blooms[] = {{57.5, 37.5, 2.3}, {61.5, 35.5, 1.3}, {65.5, 36.5, 2.3}, {69.5, 38.5, 1.3},
+                          {61.5, 40.5, 2.3}, {57.5, 42.5, 1.3}, {68.5, 42.5, 1.3}, {70.5, 34.5, 1.3}};
+  const double handX = 63.5, handY = 45.5;
   for (std::size_t i = 0; i < std::size(blooms); ++i) {
-    FillSolidShape(canvas, Stroke(blooms[i].x, blooms[i].y, handX - 0.5 + 0.4 * static_cast<double>(i % 3), handY, 1),
-                   i % 2 == 0 ? 10 : 2);
+    FillSolidShape(
+        canvas,
+        Stroke(blooms[i].x, blooms[i].y, handX - 0.5 + 0.4 * static_cast<double>(i % 3), handY, 1),
+        i % 2 == 0 ? 10 : 2);
   }
-  FillSolidShape(canvas, Union({Stroke(55, 42.5, 59, 43.8, 1.5), Stroke(70.5, 42, 66.5, 43.2, 1.5)}),
+  FillSolidShape(canvas,
+                 Union({Stroke(55, 44.5, 59.5, 45.5, 1.5), Stroke(71, 44, 66.5, 45.2, 1.5)}),
                  10);  // leaves
-  FillSolidShape(canvas, Union({Stroke(62.6, 44, 62, 49.9, 1.2), Stroke(64.2, 44, 65, 49.9, 1.2)}),
+  FillSolidShape(canvas, Union({Stroke(62.6, 46, 62, 49.9, 1.2), Stroke(64.2, 46, 65, 49.9, 1.2)}),
                  2);  // stem ends below her hand
   canvas.Paint([&](int x, int y) {
     for (const Bloom& bloom : blooms) {
@@ -564,29 +567,26 @@ void DrawMainMenuArt(Canvas& canvas) {
   canvas.CommitPixels();
   // Her left forearm comes up from the elbow, and the hand closes round the stems, the
   // fingers creased brown.
-  FillSolidShape(canvas, Stroke(72, 51, 65.5, 45, 4.4), 12);
-  FillSolidShape(canvas, Stroke(73.5, 50.5, 68, 46.5, 1), 6);
-  FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2.1), 12);
+  FillSolidShape(canvas, Stroke(72.5, 52, 66, 47.5, 4.2), 12);
+  FillSolidShape(canvas, Stroke(74, 51.5, 68.5, 48.5, 1), 6);
+  FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2), 12);
   canvas.Paint([&](int x, int y) {
-    if (y == 43 && (x == 62 || x == 64)) return 6;
-    if (y == 45 && x >= 62 && x <= 64) return 6;
+    if (y == 45 && (x == 62 || x == 64)) return 6;
+    if (y == 47 && x >= 62 && x <= 64) return 6;
     return -1;
   });
   canvas.CommitPixels();
 
-  // The speech balloon, tail to the upper right.
-  canvas.Fill(5, 6, 35, 6, LowerHalf, Attr(7, 0));
+  // The speech balloon on a black margin cut into the wall: half blocks along its top and
+  // bottom edges, the corners left out so that it looks round, and its tail a wedge that
+  // runs from the upper right corner out towards her.
+  canvas.Fill(3, 5, 39, 13, ' ', 0x07);
+  canvas.Fill(5, 6, 38, 6, LowerHalf, Attr(7, 0));
   canvas.Fill(4, 7, 35, 11, FullBlock, 0x07);
   canvas.Fill(5, 12, 35, 12, UpperHalf, Attr(7, 0));
-  canvas.Put(4, 6, ' ', 0x07);
-  canvas.Put(36, 6, ' ', 0x07);
   canvas.Put(36, 7, FullBlock, 0x07);
-  canvas.Put(37, 7, FullBlock, 0x07);
-  canvas.Put(38, 7, UpperHalf, Attr(7, 0));
+  canvas.Put(37, 7, UpperHalf, Attr(7, 0));
   canvas.Put(36, 8, UpperHalf, Attr(7, 0));
-  canvas.Fill(36, 9, 36, 11, ' ', 0x07);
-  canvas.Put(4, 12, ' ', 0x07);
-  canvas.Put(36, 12, ' ', 0x07);
   canvas.Text(5, 7, "Hey sysop, lonely out there?", 0x70);
   canvas.Text(5, 8, "Join Vantornet and talk to me", 0x70);
   canvas.Text(5, 9, "and my friends every night,", 0x70);
