@@ -709,13 +709,15 @@ void DrawFormArt(Canvas& canvas) {
 
 void DrawEssayArt(Canvas& canvas) {
   canvas.Fill(1, 1, 80, 25, ' ', 0x07);
-  // A textured ground of blue, lighter towards the middle rows.
+  // A textured ground of blue: a gradient from blue at the top and bottom to light blue
+  // behind the middle of the letters, through the three shades, with a grain of single
+  // steps up and down.
   for (int row = 1; row <= 8; ++row) {
+    constexpr int gradient[] = {1, 2, 3, 4, 4, 3, 2, 1};
     for (int column = 1; column <= 80; ++column) {
       const double n = Noise(column, row, 31);
-      const int level =
-          std::clamp(static_cast<int>(n * 3.2) + (row >= 3 && row <= 6 ? 1 : 0), 0, 4);
-      PutLook(canvas, column, row, Mix(1, 9, level));
+      const int grain = n < 0.12 ? -1 : n > 0.88 ? 1 : 0;
+      PutLook(canvas, column, row, Mix(1, 9, gradient[row - 1] + grain));
     }
   }
   const PixelTest letters = Word("VANTORNET", 5, 2, 7, 12, 1);
