@@ -824,9 +824,11 @@ void DrawExitArt(Canvas& canvas) {
     }
     return false;
   };
-  // A dark grey shadow to the lower right lifts the letters off the black.
+  // A dark grey shadow to the lower right lifts the letters off the black; the one-pixel
+  // gaps between letters stay black so that the letters do not run together.
   canvas.Paint([&](int x, int y) {
-    return letters(x - 1, y - 1) && !letters(x, y) && !drips(x, y) ? 8 : -1;
+    return letters(x - 1, y - 1) && !letters(x, y) && !letters(x + 1, y) && !drips(x, y) ? 8
+                                                                                          : -1;
   });
   canvas.CommitPixels();
   const auto colourAt = [](int y) {
