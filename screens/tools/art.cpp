@@ -541,8 +541,9 @@ void DrawMainMenuArt(Canvas& canvas) {
     double x, y, radius;
   };
   // Big blooms with brown hearts and small ones, each on its own stem.
-  const Bloom blooms[] = {{57.5, 37.5, 2.3}, {61.5, 35.5, 1.3}, {65.5, 36.5, 2.3}, {69.5, 38.5, 1.3},
-                          {61.5, 40.5, 2.3}, {57.5, 42.5, 1.3}, {68.5, 42.5, 1.3}, {70.5, 34.5, 1.3}};
+  const Bloom blooms[] = {{57.5, 38.5, 2.3}, {61.5, 35.5, 1.3}, {64.5, 37.5, 2.3},
+                          {67.5, 34.5, 1.3}, {61.5, 41.5, 2.3}, {56.5, 42.5, 1.3},
+                          {67.5, 41.5, 1.3}};
   const double handX = 63.5, handY = 45.5;
   for (std::size_t i = 0; i < std::size(blooms); ++i) {
     FillSolidShape(
