@@ -570,6 +570,8 @@ void DrawMainMenuArt(Canvas& canvas) {
   // fingers creased brown.
   FillSolidShape(canvas, Stroke(72.5, 52, 66, 47.5, 4.2), 12);
   FillSolidShape(canvas, Stroke(74, 51.5, 68.5, 48.5, 1), 6);
+  // Where it crosses the upper arm, a crease in brown along its upper edge.
+  FillSolidShape(canvas, Stroke(68.6, 46.4, 73.8, 50.2, 0.9), 6);
   FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2), 12);
   canvas.Paint([&](int x, int y) {
     if (y == 45 && (x == 62 || x == 64)) return 6;
