@@ -783,17 +783,17 @@ void DrawViewerHeaderArt(Canvas& canvas) {
                  "..........fff...fff...........",  // y 0
                  ".........ff00f.f00ff..........",  // y 1
                  ".........7f00f.f00f7..........",  // y 2
-                 ".cccccc...7777c7777..cccccc...",  // y 3
-                 "ccccccccc...c7ccc...ccccccccc.",  // y 4
-                 "cc6cc6cc6...ccccc6..6cc6cc6cc.",  // y 5
-                 "cc6cc6cc6...cccc66..6cc6cc6cc.",  // y 6
-                 "cc.cc.cc....cccc66...cc.cc.cc.",  // y 7
+                 ".cccccc...7777c7777...cccccc..",  // y 3
+                 "ccccccccc...c7ccc....ccccccccc",  // y 4
+                 "cc6cc6cc6...ccccc6...6cc6cc6cc",  // y 5
+                 "cc6cc6cc6...cccc66...6cc6cc6cc",  // y 6
+                 "cc.cc.cc....cccc66....cc.cc.cc",  // y 7
                  "............6ccc6.............",  // y 8
                  ".............666..............",  // y 9
              });
   // The knuckles and the outer edges of the hands, turned from the light, in brown.
   canvas.Put(43, 3, DarkShade, Attr(12, 6));
-  canvas.Put(71, 3, DarkShade, Attr(12, 6));
+  canvas.Put(72, 3, DarkShade, Attr(12, 6));
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
 
