@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -91,19 +93,6 @@ PixelTest Ellipse(double cx, double cy, double rx, double ry) {
   return [=](int x, int y) {
     const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
     return dx * dx + dy * dy <= 1.0;
-  };
-}
-
-PixelTest Polygon(std::vector<std::pair<double, double>> points) {
-  return [points = std::move(points)](int x, int y) {
-    const double px = x + 0.5, py = y + 0.5;
-    bool in = false;
-    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-      const auto [xi, yi] = points[i];
-      const auto [xj, yj] = points[j];
-      if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) in = !in;
-    }
-    return in;
   };
 }
 
@@ -219,33 +208,39 @@ std::string_view SmallRows(char letter) {
              "#.#"
              "#.#"
              "#.#"
+             "#.#"
              ".#.";
     case 'A':
       return ".#."
+             "#.#"
              "#.#"
              "###"
              "#.#"
              "#.#";
     case 'N':
-      return "#.#"
-             "###"
-             "###"
-             "#.#"
-             "#.#";
+      return "#..#"
+             "##.#"
+             "#.##"
+             "#..#"
+             "#..#"
+             "#..#";
     case 'T':
       return "###"
              ".#."
              ".#."
              ".#."
+             ".#."
              ".#.";
     case 'O':
-      return ".#."
+      return "o#o"
              "#.#"
              "#.#"
              "#.#"
-             ".#.";
+             "#.#"
+             "o#o";
     case 'R':
       return "##."
+             "#.#"
              "#.#"
              "##."
              "#.#"
@@ -255,26 +250,30 @@ std::string_view SmallRows(char letter) {
              "#.."
              "##."
              "#.."
+             "#.."
              "###";
     default:
       return "";
   }
 }
 
-// The word in the small letters at their own size, one pixel apart; N is four wide.
-PixelTest SmallWord(std::string_view word, int x0, int y0) {
+// The word in the small letters at their own size, one pixel apart: 'o' marks the rounded
+// corner of a letter, drawn in light grey. Gives 0 outside the letters, 1 in a stroke, 2 on a
+// corner.
+std::function<int(int, int)> SmallWord(std::string_view word, int x0, int y0) {
   return [=](int x, int y) {
-    if (y < y0 || y >= y0 + 5) return false;
+    if (y < y0 || y >= y0 + 6) return 0;
     int left = x0;
     for (char letter : word) {
       const std::string_view rows = SmallRows(letter);
-      const int width = static_cast<int>(rows.size()) / 5;
+      const int width = static_cast<int>(rows.size()) / 6;
       if (x >= left && x < left + width) {
-        return rows[static_cast<std::size_t>((y - y0) * width + (x - left))] == '#';
+        const char c = rows[static_cast<std::size_t>((y - y0) * width + (x - left))];
+        return c == '#' ? 1 : c == 'o' ? 2 : 0;
       }
       left += width + 1;
     }
-    return false;
+    return 0;
   };
 }
 
@@ -366,6 +365,36 @@ PixelTest Word(std::string_view word, int x0, int y0, int widthPx, int heightPx,
   };
 }
 
+// ---- pixel pictures ----------------------------------------------------------------------
+
+// A picture drawn pixel by pixel: one string per pixel row, one hexadecimal colour digit per
+// pixel, '.' for a pixel that leaves what lies beneath.
+using PixelRows = std::vector<std::string>;
+
+void DrawPixels(Canvas& canvas, int x0, int y0, const PixelRows& rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t i = 0; i < rows[r].size(); ++i) {
+      const char c = rows[r][i];
+      const int colour = c >= '0' && c <= '9'   ? c - '0'
+                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                : -1;
+      if (colour >= 0) canvas.SetPixel(x0 + static_cast<int>(i), y0 + static_cast<int>(r), colour);
+    }
+  }
+  canvas.CommitPixels();
+}
+
+// A symmetric picture from its left half, the last pixel of each row being the middle one.
+PixelRows Mirrored(const std::vector<std::string_view>& halves) {
+  PixelRows rows;
+  for (std::string_view half : halves) {
+    std::string row(half);
+    for (std::size_t i = half.size() - 1; i-- > 0;) row += half[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // ---- stone -----------------------------------------------------------------------------
 
 // Courses of rough stones in dark grey on black: each course 5-7 pixels high, stones of
@@ -408,13 +437,14 @@ void StoneWall(Canvas& canvas, int fromRow, int toRow, int seed) {
   FillShape(
       canvas, [&](int x, int y) { return place(x, y) >= 0; },
       [&](int column, int row) {
-        // Lit from above: full dark grey on a stone's upper part, the shades lower down and at
-        // its right end, with noise for the grain.
+        // Lit from above: full dark grey over most of a stone, the dark shade on its lower
+        // part and the medium and light shades where it turns away at its right-hand end,
+        // with a little grain.
         const double at =
-            std::max(place(column - 1, (row - 1) * 2), 0.0) + 0.45 * Noise(column, row, seed + 3);
-        if (at < 0.55) return CellLook{FullBlock, Attr(8, 0)};
-        if (at < 0.95) return CellLook{DarkShade, Attr(8, 0)};
-        if (at < 1.35) return CellLook{MediumShade, Attr(8, 0)};
+            std::max(place(column - 1, (row - 1) * 2), 0.0) + 0.25 * Noise(column, row, seed + 3);
+        if (at < 0.7) return CellLook{FullBlock, Attr(8, 0)};
+        if (at < 1.1) return CellLook{DarkShade, Attr(8, 0)};
+        if (at < 1.6) return CellLook{MediumShade, Attr(8, 0)};
         return CellLook{LightShade, Attr(8, 0)};
       },
       [](int, int) { return 8; });
@@ -428,150 +458,138 @@ void DrawMainMenuArt(Canvas& canvas) {
   canvas.Fill(1, 3, 80, 25, ' ', 0x07);
   StoneWall(canvas, 3, 25, 11);
 
-  // The woman, right half: head over x 50-66, shoulders at y 31, her hands with the
-  // flowers in front of her chest. Long black hair first, behind everything else.
-  const PixelTest hairBack = Union({
-      Ellipse(58, 17.6, 10.5, 11.5),
-      Polygon({{48, 14},
-               {68, 14},
-               {71, 26},
-               {73, 38},
-               {71.5, 45},
-               {66, 47},
-               {50, 47},
-               {44.5, 45},
-               {43, 38},
-               {45, 26}}),
+  // The woman, right half, x 36-80 from y 6 down: long black hair parted in the middle that
+  // frames her face and falls behind her shoulders, her eyes at half the height of her head,
+  // bare arms, a light blue top with a scoop neckline.
+  PixelRows woman = Mirrored({
+      "................0000000",  // y 6
+      "..............000000000",  // y 7
+      ".............0000000000",  // y 8
+      "............00000000000",  // y 9
+      "...........000000000ccc",  // y 10
+      "...........0000000ccccc",  // y 11
+      "..........000000ccccccc",  // y 12
+      "..........00000cccccccc",  // y 13
+      "..........00000c0000ccc",  // y 14
+      ".........0000000ccccccc",  // y 15
+      ".........000000c0000ccc",  // y 16
+      ".........000000cf00fccc",  // y 17
+      ".........000000cc66cccc",  // y 18
+      "........0000000cccccccc",  // y 19
+      "........0800000cccccccc",  // y 20
+      "........0800000cccccccc",  // y 21
+      "........08000000ccccc6c",  // y 22
+      ".......008000000ccccccc",  // y 23
+      ".......0080000000ccc444",  // y 24
+      ".......00800000000ccc44",  // y 25
+      "......0008000000000ccc6",  // y 26
+      "......00080000000000ccc",  // y 27
+      ".....000080000000006666",  // y 28
+      ".....00008000000000cccc",  // y 29
+      ".....000000000ccccccccc",  // y 30
+      "....080000c9999cccccccc",  // y 31
+      "....0800ccc99999ccccccc",  // y 32
+      "...0080cccc6999999ccccc",  // y 33
+      "...00806ccc699999999ccc",  // y 34
+      "...00806ccc6999999999cc",  // y 35
+      "...00806ccc69999999999c",  // y 36
+      "...00806ccc699999999999",  // y 37
+      "...00806ccc699999999999",  // y 38
+      "...00806ccc699999999999",  // y 39
+      "...00806ccc699999999999",  // y 40
+      "....0806ccc699999999999",  // y 41
+      "....0006ccc699999999999",  // y 42
+      ".....006ccc699999999999",  // y 43
+      ".....0.6ccc699999999999",  // y 44
+      ".....0.6ccc699999999999",  // y 45
+      ".......6ccc699999999999",  // y 46
+      ".......6ccc699999999999",  // y 47
+      ".......6ccc699999999999",  // y 48
+      ".......6ccc699999999999",  // y 49
   });
-  FillSolidShape(canvas, hairBack, 0);
-  // Sheen on the crown and down the long hair, in dark grey shade.
-  ShadeRegion(canvas, 44, 4, 73, 24, 0, 8, [](int column, int row) {
-    if (row == 4 && column >= 54 && column <= 61) return 1;
-    if (row == 5 && (column == 52 || column == 64)) return 1;
-    if (row >= 12 && row <= 22 && (column == 47 || column == 70)) return 1;
-    if (row >= 16 && row <= 21 && (column == 45 || column == 72)) return 1;
-    return 0;
-  });
-
-  // Bare arms: upper arms down her sides, forearms bent in to the middle of her chest.
-  const PixelTest arms =
-      Union({Stroke(46.5, 33.5, 45.5, 43.5, 5), Stroke(45.5, 43.5, 58.5, 43.5, 4.4),
-             Stroke(70.5, 33.5, 71.5, 43.5, 5), Stroke(71.5, 43.5, 65.5, 45.5, 4.4)});
-  FillSolidShape(canvas, arms, 12);
-  // Her top, light blue, over the body between the arms.
-  FillSolidShape(canvas,
-                 Polygon({{48.5, 50},
-                          {48.5, 35},
-                          {50.5, 31.5},
-                          {55, 30.2},
-                          {61, 30.2},
-                          {66.5, 31.5},
-                          {68.5, 35},
-                          {68.5, 50}}),
-                 9);
-  // Face: an oval a little narrower towards the chin.
-  const PixelTest face = [](int x, int y) {
-    const double cy = 17.5, ry = 9.5;
-    const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    // An egg: broad at the cheekbones, narrowing to the temples and more to the chin.
-    const double rx = t > 0 ? 6.6 * (1 - 0.6 * t * t * t) : 6.6 * (1 - 0.3 * t * t);
-    const double dx = (x + 0.5 - 58) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-  // Neck and the scoop of the neckline; the chin throws a brown shadow on the neck.
-  const PixelTest neck =
-      Union({Polygon({{55.5, 24}, {60.5, 24}, {61, 31}, {55, 31}}), Ellipse(58, 30.4, 4.2, 2.2)});
-  canvas.Paint([&](int x, int y) {
-    if (!neck(x, y)) return -1;
-    return y <= 26 && !face(x, y) ? 6 : 12;
-  });
-  canvas.CommitPixels();
-  FillSolidShape(canvas, face, 12);
-  // Hair frames the face: a fringe swept to her left over the brow.
-  FillSolidShape(canvas,
-                 Union({// A blunt fringe, curving a little down to the temples.
-                        [](int x, int y) {
-                          const double edge = 12.2 + 0.05 * (x + 0.5 - 58) * (x + 0.5 - 58);
-                          return x >= 49 && x <= 67 && y + 0.5 <= edge && y >= 5 &&
-                                 (x + 0.5 - 58) * (x + 0.5 - 58) / 90.0 +
-                                         (y + 0.5 - 13) * (y + 0.5 - 13) / 64.0 <=
-                                     1.0;
-                        },
-                        // Locks falling past the temples and cheeks, just over the face's edge.
-                        Polygon({{50, 13}, {52.3, 13}, {52, 19}, {52.6, 25}, {50, 27}}),
-                        Polygon({{63.8, 13}, {66.5, 13.5}, {66.6, 26}, {64.2, 25}, {64.6, 19}})}),
-                 0);
-  // Features: brows, lashes, eyes with their whites, nose, lips.
-  canvas.Paint([](int x, int y) {
-    const auto in = [&](int from, int to) { return x >= from && x <= to; };
-    if (y == 14 && (in(53, 56) || in(60, 63))) return 0;                              // brows
-    if (y == 16 && (in(53, 56) || in(60, 63))) return 0;                              // lashes
-    if (y == 17 && (in(54, 56) || in(60, 62))) return (x == 55 || x == 61) ? 0 : 15;  // eyes
-    if ((y == 19 || y == 20) && x == 59) return 6;                     // shadow side of the nose
-    if (y == 21 && (x == 57 || x == 59)) return 6;                     // nostrils
-    if ((y == 23 && in(56, 60)) || (y == 24 && in(57, 59))) return 4;  // lips
-    return -1;
-  });
-  canvas.CommitPixels();
-  // Brown shading: the side of the face away from the light, the shadow under the chin on
-  // the neck, the outer edges of the arms.
-  ShadeRegion(canvas, 51, 8, 66, 13, 12, 6, [](int column, int row) {
-    if (column == 52 && row >= 9) return 1;
-    if (column == 64 && row >= 9) return 2;
-    return 0;
-  });
-  ShadeRegion(canvas, 55, 14, 62, 15, 12, 6, [](int, int row) { return row == 14 ? 1 : 0; });
-  ShadeRegion(canvas, 43, 16, 75, 23, 12, 6,
-              [](int column, int) { return column <= 46 || column >= 71 ? 1 : 0; });
-  // Folds in the top.
-  ShadeRegion(canvas, 49, 17, 68, 25, 9, 1, [](int column, int row) {
-    if (column == 50 || column == 67) return 2;
-    return (row >= 22 && (column == 53 || column == 63)) ? 1 : 0;
-  });
-
-  // The flowers: stems gathered in her hands, blooms fanned out above them at her chest.
-  struct Bloom {
-    double x, y;
-  };
-  // Rows 17-25, columns 55-72: the bunch starts at pixel row 32.
-  const Bloom blooms[] = {{56, 35},   {60.5, 34}, {65, 34.5}, {69.5, 36.5},
-                          {58, 38.5}, {63, 38},   {67.5, 40}, {55.6, 40}};
-  for (std::size_t i = 0; i < std::size(blooms); ++i) {
-    const Bloom& bloom = blooms[i];
-    FillSolidShape(canvas, Stroke(bloom.x, bloom.y, 61.5 + 0.3 * (bloom.x - 61.5), 45, 1.1),
-                   i % 2 == 0 ? 10 : 2);
+  // Light from the upper left: shade her left cheek and the side of her nose.
+  for (std::size_t r = 7; r <= 21; ++r) {
+    const std::size_t last = woman[r].find_last_of('c');
+    if (last != std::string::npos && last > 22) woman[r][last] = '6';
   }
-  FillSolidShape(canvas, Union({Stroke(54.5, 41.5, 58, 43, 1.6), Stroke(69, 41, 65.5, 43.5, 1.6)}),
+  for (std::size_t r = 13; r <= 15; ++r) woman[r][23] = '6';
+  // A rim of stone-grey round her hair so that it stands out from the dark joints of the wall.
+  PixelRows rim = woman;
+  for (std::size_t r = 0; r < woman.size(); ++r) {
+    for (std::size_t i = 0; i < woman[r].size(); ++i) {
+      if (woman[r][i] != '.') continue;
+      bool nextToHair = false;
+      for (int dr = -1; dr <= 1; ++dr) {
+        for (int di = -1; di <= 1; ++di) {
+          const auto rr = static_cast<std::ptrdiff_t>(r) + dr, ii = static_cast<std::ptrdiff_t>(i) + di;
+          if (rr < 0 || ii < 0 || rr >= static_cast<std::ptrdiff_t>(woman.size()) ||
+              ii >= static_cast<std::ptrdiff_t>(woman[r].size())) {
+            continue;
+          }
+          const char c = woman[static_cast<std::size_t>(rr)][static_cast<std::size_t>(ii)];
+          nextToHair = nextToHair || c == '0' || c == '8';
+        }
+      }
+      if (nextToHair) rim[r][i] = '8';
+    }
+  }
+  DrawPixels(canvas, 36, 6, rim);
+
+  // The flowers: rows 17-25, columns 55-72, the blooms fanned out at her chest, their stems
+  // gathered in her hand.
+  struct Bloom {
+    double x, y, radius;
+  };
+  // Big blooms with brown hearts and small ones, each on its own stem.
+  const Bloom blooms[] = {{57.5, 38.5, 2.3}, {61.5, 35.5, 1.3}, {64.5, 37.5, 2.3},
+                          {67.5, 34.5, 1.3}, {61.5, 41.5, 2.3}, {56.5, 42.5, 1.3},
+                          {67.5, 41.5, 1.3}};
+  const double handX = 63.5, handY = 45.5;
+  for (std::size_t i = 0; i < std::size(blooms); ++i) {
+    FillSolidShape(
+        canvas,
+        Stroke(blooms[i].x, blooms[i].y, handX - 0.5 + 0.4 * static_cast<double>(i % 3), handY, 1),
+        i % 2 == 0 ? 10 : 2);
+  }
+  FillSolidShape(canvas,
+                 Union({Stroke(55, 44.5, 59.5, 45.5, 1.5), Stroke(71, 44, 66.5, 45.2, 1.5)}),
                  10);  // leaves
-  FillSolidShape(canvas, Union({Stroke(61, 45, 61.5, 50, 1.4), Stroke(62.5, 45, 63.5, 50, 1.2)}),
-                 2);
+  FillSolidShape(canvas, Union({Stroke(62.6, 46, 62, 49.9, 1.2), Stroke(64.2, 46, 65, 49.9, 1.2)}),
+                 2);  // stem ends below her hand
   canvas.Paint([&](int x, int y) {
     for (const Bloom& bloom : blooms) {
       const double dx = x + 0.5 - bloom.x, dy = y + 0.5 - bloom.y;
-      if (dx * dx + dy * dy <= 0.5) return 6;
-      if (dx * dx + dy * dy <= 3.4) return 14;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 <= 0.3 && bloom.radius >= 2) return 6;
+      if (d2 <= bloom.radius * bloom.radius) return 14;
     }
     return -1;
   });
   canvas.CommitPixels();
-  // Her hands close round the stems: one above the other, fingers creased brown.
-  FillSolidShape(canvas, Union({Ellipse(60.2, 44, 2.6, 1.7), Ellipse(63.5, 45.8, 2.5, 1.7)}), 12);
-  canvas.Put(60, 23, LeftHalf, Attr(12, 6));
-  canvas.Put(63, 23, RightHalf, Attr(12, 6));
+  // Her left forearm comes up from the elbow, and the hand closes round the stems, the
+  // fingers creased brown.
+  FillSolidShape(canvas, Stroke(72.5, 52, 66, 47.5, 4.2), 12);
+  FillSolidShape(canvas, Stroke(74, 51.5, 68.5, 48.5, 1), 6);
+  // Where it crosses the upper arm, a crease in brown along its upper edge.
+  FillSolidShape(canvas, Stroke(68.6, 46.4, 73.8, 50.2, 0.9), 6);
+  FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2), 12);
+  canvas.Paint([&](int x, int y) {
+    if (y == 45 && (x == 62 || x == 64)) return 6;
+    if (y == 47 && x >= 62 && x <= 64) return 6;
+    return -1;
+  });
+  canvas.CommitPixels();
 
-  // The speech balloon, tail to the upper right.
-  canvas.Fill(5, 6, 35, 6, LowerHalf, Attr(7, 0));
+  // The speech balloon on a black margin cut into the wall: half blocks along its top and
+  // bottom edges, the corners left out so that it looks round, and its tail a wedge that
+  // runs from the upper right corner out towards her.
+  canvas.Fill(3, 5, 39, 13, ' ', 0x07);
+  canvas.Fill(5, 6, 38, 6, LowerHalf, Attr(7, 0));
   canvas.Fill(4, 7, 35, 11, FullBlock, 0x07);
   canvas.Fill(5, 12, 35, 12, UpperHalf, Attr(7, 0));
-  canvas.Put(4, 6, ' ', 0x07);
-  canvas.Put(36, 6, ' ', 0x07);
   canvas.Put(36, 7, FullBlock, 0x07);
-  canvas.Put(37, 7, FullBlock, 0x07);
-  canvas.Put(38, 7, UpperHalf, Attr(7, 0));
+  canvas.Put(37, 7, UpperHalf, Attr(7, 0));
   canvas.Put(36, 8, UpperHalf, Attr(7, 0));
-  canvas.Fill(36, 9, 36, 11, ' ', 0x07);
-  canvas.Put(4, 12, ' ', 0x07);
-  canvas.Put(36, 12, ' ', 0x07);
   canvas.Text(5, 7, "Hey sysop, lonely out there?", 0x70);
   canvas.Text(5, 8, "Join Vantornet and talk to me", 0x70);
   canvas.Text(5, 9, "and my friends every night,", 0x70);
@@ -584,19 +602,20 @@ void DrawMainMenuArt(Canvas& canvas) {
 void DrawFormArt(Canvas& canvas) {
   canvas.Fill(1, 1, 80, 25, ' ', 0x07);
 
-  // The name on a white cloud: small letters in light blue and blue on white, a light grey
-  // shadow under them; the cloud's lumpy underside on row 4.
-  const PixelTest letters = SmallWord("VANTORNET", 0, 1);
-  const PixelTest lumps =
-      Union({Ellipse(3, 5.5, 4.5, 2.2), Ellipse(10.5, 6, 4.5, 2), Ellipse(18, 5.8, 4.5, 2.2),
-             Ellipse(25.5, 6, 4.5, 2), Ellipse(32.5, 5.6, 4.5, 2.3)});
+  // The name on a white cloud: letters six pixels high, light blue above and blue below,
+  // a light grey shadow under each stroke and white between; the cloud's lumpy underside
+  // on the lower half of row 4.
+  const auto letters = SmallWord("VANTORNET", 0, 1);
   canvas.Paint([&](int x, int y) {
     if (x > 36 || y > 7) return -1;
-    if (letters(x, y)) return y <= 3 ? 9 : 1;
-    if (y == 6 && (letters(x, 5) || letters(x - 1, 5))) return 7;  // shadow under the letters
-    if (y <= 5) return 15;
-    if (lumps(x, y)) return lumps(x, y + 1) ? 15 : 7;
-    return -1;
+    const int letter = letters(x, y);
+    if (letter == 1) return y <= 3 ? 9 : 1;
+    if (letter == 2) return 7;
+    if (y == 7) {
+      if (letters(x, 6) != 0) return 7;
+      return Noise(x / 3, 7, 3) < 0.6 ? 15 : -1;
+    }
+    return 15;
   });
   canvas.CommitPixels();
 
@@ -627,83 +646,65 @@ void DrawFormArt(Canvas& canvas) {
   }
   canvas.Fill(1, 25, 80, 25, LowerHalf, Attr(8, 0));
 
-  // The face, a close-up at the right: x 42-78, y 8-47.
-  // Hair in light blue and blue, a big mass behind and beside the face.
-  FillShape(
-      canvas, Union({Ellipse(60, 24, 18, 17), Polygon({{42, 24}, {78, 24}, {78.5, 48}, {42, 48}})}),
-      [](int column, int row) {
-        // Strands fall straight down: the shade follows the column, with a little noise.
-        const double strand = Noise(column, 0, 21) + 0.25 * Noise(column, row, 22);
-        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
-        if (strand < 0.5) return CellLook{DarkShade, Attr(9, 1)};
-        if (strand > 1.1) return CellLook{LightShade, Attr(9, 1)};
-        return Solid(9);
-      },
-      [](int, int) { return 9; });
-  const PixelTest face = [](int x, int y) {
-    const double cy = 27, ry = 19;
-    const double t = std::clamp((y + 0.5 - cy) / ry, -1.0, 1.0);
-    const double rx = t > 0 ? 11.5 * (1 - 0.5 * t * t) : 11.5 * std::sqrt(1 - 0.2 * t * t);
-    const double dx = (x + 0.5 - 60) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-  FillSolidShape(canvas, face, 12);
-  // Fringe sweeping across the forehead, lower on her right, to just above the brows.
-  FillShape(
-      canvas,
-      Polygon({{44, 16},
-               {50, 9},
-               {60, 6.5},
-               {71, 9},
-               {76, 17},
-               {72.5, 17.5},
-               {67, 17.2},
-               {61, 18.2},
-               {55, 18},
-               {50.5, 19.5},
-               {47, 23}}),
-      [](int column, int row) {
-        const double strand = Noise(column, 0, 23);
-        if (strand < 0.3) return CellLook{MediumShade, Attr(9, 1)};
-        return (column + row) % 5 == 0 ? CellLook{DarkShade, Attr(9, 1)} : Solid(9);
-      },
-      [](int, int) { return 9; });
-  // Brows, eyes (lids, whites, irises), nose, lips and teeth. The eyes sit at half the
-  // face's height, y 26-27 of a face from y 8 to 46.
-  canvas.Paint([](int x, int y) {
-    const auto in = [&](int from, int to) { return x >= from && x <= to; };
-    if (y == 21 && (in(51, 56) || in(63, 68))) return 0;  // brows, arched
-    if (y == 22 && (x == 50 || x == 69)) return 0;
-    if (y == 25 && (in(51, 57) || in(62, 68))) return 0;  // upper lids
-    if (y == 24 && (x == 50 || x == 69)) return 0;        // lashes at the outer corners
-    if (y == 26 || y == 27) {
-      // Whites in light grey round black irises two pixels square.
-      if (in(54, 55) || in(64, 65)) return 0;
-      if (in(52, 56) || in(63, 67)) return y == 27 && (x == 52 || x == 67) ? -1 : 7;
-    }
-    if ((y >= 29 && y <= 32) && x == 61) return 6;                  // shadow side of the nose
-    if (y == 33 && (x == 58 || x == 62)) return 6;                  // nostrils
-    if (y == 34 && in(59, 61)) return 6;                            // under the nose
-    if (y == 36 && (x == 56 || x == 64)) return 0;                  // corners, turned up
-    if (y == 37 && in(57, 63)) return 0;                            // upper lip
-    if (y == 38 && in(57, 63)) return x == 57 || x == 63 ? 0 : 15;  // teeth, row 20
-    if (y == 39 && in(57, 63)) return 0;                            // lower lip
-    if (y == 40 && in(59, 61)) return 0;
-    return -1;
+  // The face, a close-up at the right, x 42-78 and y 8-47: long hair in light blue with blue
+  // strands parted in the middle and falling past the jaw, the eyes at half the height of the
+  // head, a smile with the teeth on row 20, the chin over a shadowed neck.
+  PixelRows face = Mirrored({
+      "........99199999999",  // y 8
+      "......9999199999999",  // y 9
+      ".....99999199999999",  // y 10
+      "....999999199999999",  // y 11
+      "...9919999199991999",  // y 12
+      "...9919999199991999",  // y 13
+      "..99919999199991999",  // y 14
+      "..99919999199991999",  // y 15
+      ".999919999199991999",  // y 16
+      ".999919999199991999",  // y 17
+      ".999919999199991999",  // y 18
+      ".9999199991999991cc",  // y 19
+      ".99991999919991cccc",  // y 20
+      ".9999199991991ccccc",  // y 21
+      ".99991999ccc00000cc",  // y 22
+      ".99991999cccccccccc",  // y 23
+      ".99991999ccc666cccc",  // y 24
+      ".99991999c000000ccc",  // y 25
+      ".99991999ccf00fcccc",  // y 26
+      ".99991999cc7007cccc",  // y 27
+      ".99991999cccccccccc",  // y 28
+      ".99991999cccccccccc",  // y 29
+      ".99991999cccccccccc",  // y 30
+      ".99991999cccccccccc",  // y 31
+      ".99991999cccccccccc",  // y 32
+      ".99991999ccccccc6cc",  // y 33
+      "999991999cccccccc6c",  // y 34
+      "9999919999ccccccccc",  // y 35
+      "9999919999cccc0cccc",  // y 36
+      "99999199999cccc0000",  // y 37
+      "99999199999cccc0fff",  // y 38
+      "999991999999cccc000",  // y 39
+      "999991999999ccccc66",  // y 40
+      "9999919999999cccccc",  // y 41
+      "99999199999999ccccc",  // y 42
+      "999991999999999cccc",  // y 43
+      "9999919999999999ccc",  // y 44
+      "9999919999999066666",  // y 45
+      "99999199999990ccccc",  // y 46
+      "99999199999990ccccc",  // y 47
   });
-  canvas.CommitPixels();
-  // Shading: light from the upper left, so the right cheek, the jaw, the hollow under the
-  // lower lip and the side of the nose fall into brown.
-  ShadeRegion(canvas, 43, 5, 79, 24, 12, 6, [](int column, int row) {
-    if (column >= 69) return row >= 12 ? 3 : 1;
-    if (column >= 67 && row >= 12) return 2;
-    if (column >= 66 && row >= 15) return 1;
-    if (column <= 51 && row >= 12) return 1;
-    if (row >= 22) return column >= 56 && column <= 65 ? 0 : 1;  // jaw
-    if (row == 21 && column >= 58 && column <= 63) return 1;     // under the lower lip
-    if (row >= 15 && row <= 16 && column == 62) return 2;        // beside the nose
-    if (row == 12 && (column == 53 || column == 66)) return 1;   // brow bones
-    return 0;
+  // Light from the upper left: her left cheek and jaw turn brown.
+  for (std::size_t r = 16; r <= 36; ++r) {
+    const std::size_t last = face[r].find_last_of('c');
+    if (last == std::string::npos) continue;
+    face[r][last] = '6';
+    if (r >= 21 && r <= 29) face[r][last - 1] = '6';
+  }
+  for (std::size_t r = 22; r <= 25; ++r) face[r][19] = '6';  // the shadow side of the nose
+  DrawPixels(canvas, 42, 8, face);
+  // Strands: blue shading running down the hair, deepest at its outer edges.
+  ShadeRegion(canvas, 43, 5, 79, 24, 9, 1, [](int column, int row) {
+    if (column <= 44 || column >= 77) return 2;
+    const double n = Noise(column, 0, 21) + 0.3 * Noise(column, row, 22);
+    return n < 0.25 ? 2 : n < 0.45 ? 1 : 0;
   });
 }
 
@@ -711,13 +712,15 @@ void DrawFormArt(Canvas& canvas) {
 
 void DrawEssayArt(Canvas& canvas) {
   canvas.Fill(1, 1, 80, 25, ' ', 0x07);
-  // A textured ground of blue, lighter towards the middle rows.
+  // A textured ground of blue: a gradient from blue at the top and bottom to light blue
+  // behind the middle of the letters, through the three shades, with a grain of single
+  // steps up and down.
   for (int row = 1; row <= 8; ++row) {
+    constexpr int gradient[] = {1, 2, 3, 4, 4, 3, 2, 1};
     for (int column = 1; column <= 80; ++column) {
       const double n = Noise(column, row, 31);
-      const int level =
-          std::clamp(static_cast<int>(n * 3.2) + (row >= 3 && row <= 6 ? 1 : 0), 0, 4);
-      PutLook(canvas, column, row, Mix(1, 9, level));
+      const int grain = n < 0.12 ? -1 : n > 0.88 ? 1 : 0;
+      PutLook(canvas, column, row, Mix(1, 9, gradient[row - 1] + grain));
     }
   }
   const PixelTest letters = Word("VANTORNET", 5, 2, 7, 12, 1);
@@ -763,62 +766,34 @@ void DrawViewerHeaderArt(Canvas& canvas) {
       PutLook(canvas, column, row, look);
     }
   }
-  // The wall top: light grey bricks with black joints; row 3 is the coping, its upper edge
-  // against the sky.
-  canvas.Fill(1, 3, 80, 5, FullBlock, Attr(7, 0));
-  canvas.Fill(1, 3, 80, 3, LowerHalf, Attr(7, 1));
+  // The wall top: a light grey coping over a black joint, then two courses of light grey
+  // bricks with black joints between them.
+  canvas.Fill(1, 3, 80, 3, UpperHalf, Attr(7, 0));
+  canvas.Fill(1, 4, 80, 5, FullBlock, Attr(7, 0));
   for (int column = 1; column <= 80; ++column) {
-    if (column % 12 == 5) canvas.Put(column, 4, RightHalf, Attr(7, 0));
-    if (column % 12 == 11) canvas.Put(column, 5, RightHalf, Attr(7, 0));
+    if (column % 10 == 6) canvas.Put(column, 4, RightHalf, Attr(7, 0));
+    if (column % 10 == 1) canvas.Put(column, 5, RightHalf, Attr(7, 0));
   }
 
-  // The creature peeking over: two big eyes on the sky, white above and light grey below,
-  // black pupils squinting in at its own nose.
-  for (int eye = 0; eye < 2; ++eye) {
-    const int left = eye == 0 ? 52 : 58;
-    canvas.Put(left, 1, LowerHalf, Attr(15, 1));
-    canvas.Fill(left + 1, 1, left + 3, 1, FullBlock, Attr(15, 0));
-    canvas.Put(left + 4, 1, LowerHalf, Attr(15, 1));
-    canvas.Fill(left, 2, left + 4, 2, UpperHalf, Attr(15, 7));
-    canvas.Put(left, 2, UpperHalf, Attr(7, 1));
-    canvas.Put(left + 4, 2, UpperHalf, Attr(7, 1));
-    const int pupil = eye == 0 ? left + 3 : left + 1;
-    canvas.Put(pupil, 2, ' ', Attr(7, 0));
-    canvas.Put(pupil, 1, UpperHalf, Attr(15, 0));
-  }
-  canvas.Put(57, 1, ' ', Attr(7, 1));
-  // The nose: a big light red bulb between and below the eyes, hanging over the coping,
-  // brown on its shadow side and underneath.
-  canvas.Put(57, 2, LowerHalf, Attr(12, 7));
-  canvas.Fill(55, 3, 58, 4, FullBlock, Attr(12, 0));
-  canvas.Put(55, 3, LowerHalf, Attr(12, 1));
-  canvas.Put(59, 3, LowerHalf, Attr(6, 1));
-  canvas.Put(58, 3, DarkShade, Attr(12, 6));
-  canvas.Put(59, 4, FullBlock, Attr(6, 0));
-  canvas.Put(58, 4, MediumShade, Attr(12, 6));
-  canvas.Put(56, 3, FullBlock, Attr(12, 0));
-  canvas.Put(55, 5, UpperHalf, Attr(12, 7));
-  canvas.Put(56, 5, UpperHalf, Attr(12, 7));
-  canvas.Put(57, 5, UpperHalf, Attr(6, 7));
-  canvas.Put(58, 5, UpperHalf, Attr(6, 7));
-  // Hands: the backs of the hands on the coping, three fingers each curled down over its
-  // edge, the gaps between them in shadow; the knuckles creased brown.
-  for (int hand = 0; hand < 2; ++hand) {
-    const int first = hand == 0 ? 43 : 64;
-    canvas.Fill(first + 1, 2, first + 7, 2, LowerHalf, Attr(12, 1));
-    canvas.Put(first, 2, LowerHalf, Attr(hand == 0 ? 6 : 12, 1));
-    canvas.Put(first + 8, 2, LowerHalf, Attr(hand == 0 ? 12 : 6, 1));
-    canvas.Fill(first, 3, first + 8, 3, FullBlock, Attr(12, 0));
-    for (int finger = 0; finger < 3; ++finger) {
-      const int a = first + finger * 3;
-      canvas.Put(a, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 1, 4, UpperHalf, Attr(12, 7));
-      canvas.Put(a + 2, 4, UpperHalf, Attr(6, 7));
-      canvas.Put(a + 2, 3, DarkShade, Attr(12, 6));
-    }
-    // The outer edge of each hand turns from the light.
-    canvas.Put(hand == 0 ? first : first + 8, 3, MediumShade, Attr(12, 6));
-  }
+  // The creature peeking over, x 42-71: big round eyes on the sky squinting in at its own
+  // nose, a bulb of a nose with a glint hanging over the coping, and its hands on the wall,
+  // three fingers each curled down over the edge.
+  DrawPixels(canvas, 42, 0,
+             {
+                 "..........fff...fff...........",  // y 0
+                 ".........ff00f.f00ff..........",  // y 1
+                 ".........7f00f.f00f7..........",  // y 2
+                 ".cccccc...7777c7777...cccccc..",  // y 3
+                 "ccccccccc...c7ccc....ccccccccc",  // y 4
+                 "cc6cc6cc6...ccccc6...6cc6cc6cc",  // y 5
+                 "cc6cc6cc6...cccc66...6cc6cc6cc",  // y 6
+                 "cc.cc.cc....cccc66....cc.cc.cc",  // y 7
+                 "............6ccc6.............",  // y 8
+                 ".............666..............",  // y 9
+             });
+  // The knuckles and the outer edges of the hands, turned from the light, in brown.
+  canvas.Put(43, 3, DarkShade, Attr(12, 6));
+  canvas.Put(72, 3, DarkShade, Attr(12, 6));
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
 
@@ -852,9 +827,11 @@ void DrawExitArt(Canvas& canvas) {
     }
     return false;
   };
-  // A dark grey shadow to the lower right lifts the letters off the black.
+  // A dark grey shadow to the lower right lifts the letters off the black; the one-pixel
+  // gaps between letters stay black so that the letters do not run together.
   canvas.Paint([&](int x, int y) {
-    return letters(x - 1, y - 1) && !letters(x, y) && !drips(x, y) ? 8 : -1;
+    return letters(x - 1, y - 1) && !letters(x, y) && !letters(x + 1, y) && !drips(x, y) ? 8
+                                                                                          : -1;
   });
   canvas.CommitPixels();
   const auto colourAt = [](int y) {
@@ -940,17 +917,16 @@ void DrawNewsLogo(Canvas& canvas) {
   FillShape(
       canvas, letters, [](int, int row) { return row <= 6 ? Solid(15) : Mix(15, 7, 3); },
       [](int, int y) { return y < 12 ? 15 : 7; });
-  // Its reflection on lines 9-12, upside down and in blue.
-  const PixelTest mirrored = [&](int x, int y) { return y >= 16 && y < 24 && letters(x, 31 - y); };
-  FillShape(
-      canvas, mirrored,
-      [](int column, int row) {
-        if (row == 9) return Solid(9);
-        if (row == 10) return Mix(1, 9, 3);
-        if (row == 11) return (column % 2) ? Mix(1, 9, 1) : Solid(1);
-        return Mix(0, 1, 2);
-      },
-      [](int, int y) { return y < 20 ? 9 : 1; });
+  // Its reflection on lines 9-12, upside down as in still water a pixel below the letters:
+  // light blue near them, then blue, broken into ripples further down where every other
+  // pixel row is lost.
+  canvas.Paint([&](int x, int y) {
+    if (y < 17 || y >= 24 || !letters(x, 32 - y)) return -1;
+    if (y < 19) return 9;
+    if (y < 21) return 1;
+    return y % 2 == 0 ? 1 : -1;
+  });
+  canvas.CommitPixels();
 }
 
 }  // namespace screens::art
