@@ -12,11 +12,16 @@ constexpr int HeaderBytes = 16 * console::RowBytes;
 
 const screens::StoredImage& DocumentOf(int item) {
   switch (item) {
-    case 2: return screens::AreasDocument;
-    case 3: return screens::RulesDocument;
-    case 4: return screens::NewsDocument;
-    case 5: return screens::ContactDocument;
-    default: return screens::InternetoDocument;
+    case 2:
+      return screens::AreasDocument;
+    case 3:
+      return screens::RulesDocument;
+    case 4:
+      return screens::NewsDocument;
+    case 5:
+      return screens::ContactDocument;
+    default:
+      return screens::InternetoDocument;
   }
 }
 

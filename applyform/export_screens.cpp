@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -85,8 +85,8 @@ int ExportScreens(const std::filesystem::path& dir) {
         dir / (name + ".bin"),
         std::string_view(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()));
     if (message.empty())
-      message = WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"),
-                             std::time(nullptr));
+      message =
+          WriteAnsiArt(image->bytes, image->rows, name, dir / (name + ".ans"), std::time(nullptr));
     if (message.empty()) message = WritePng(image->bytes, image->rows, dir / (name + ".png"));
     if (!message.empty()) {
       std::cerr << "applyform: " << message << "\n";

@@ -8,12 +8,14 @@
 namespace applyform {
 
 // Answers of one application, in reading order; the index doubles as the FormField row.
+// clang-format off
 enum class Answer : int {
   alias, realName, age, voicePhoneNumber, city, state, country, cityStateAbbr, currentAffils,
   emailAddress, contactMethod, bbsName, baudRates, boardNumbers, mailerType, up24Hours,
   megsOnline, numberOfUsers, lengthBbsUp, mainFocus, bbsAffils1, bbsAffils2, otherNets1,
   otherNets2, bbsRating, essay1, essay2, essay3, essay4, essay5, filePrefix,
 };
+// clang-format on
 inline constexpr int AnswerCount = 31;
 
 struct FormField {

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   if (options.tracePath) {
     traceFile.reset(std::fopen(options.tracePath->c_str(), "w"));
     if (!traceFile) {
-      return Fail(ExitUsage, "cannot write trace " + *options.tracePath + ": " + std::strerror(errno));
+      return Fail(ExitUsage,
+                  "cannot write trace " + *options.tracePath + ": " + std::strerror(errno));
     }
     trace = std::make_unique<console::FileTrace>(traceFile.get());
   }
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
   traceFile.reset();
 
   if (options.screenshotPath) {
-    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen(),
-                                                          options.headless);
+    const std::string error =
+        applyform::WriteScreenshot(*options.screenshotPath, console.Screen(), options.headless);
     if (!error.empty()) Fail(exitCode, error);
   }
   if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);

@@ -40,7 +40,8 @@ void WriteCellAt(console::Console& console, int column, std::uint8_t ch) {
 
 void MoveHighlight(console::Console& console, ProgramState& state, bool right) {
   const int from = state.MenuState;
-  const int to = right ? (from == MenuItemCount ? 1 : from + 1) : (from == 1 ? MenuItemCount : from - 1);
+  const int to =
+      right ? (from == MenuItemCount ? 1 : from + 1) : (from == 1 ? MenuItemCount : from - 1);
   const MenuItem& source = MenuItemFor(from);
   const MenuItem& target = MenuItemFor(to);
   const bool wraps = right ? from == MenuItemCount : from == 1;
@@ -55,7 +56,9 @@ void MoveHighlight(console::Console& console, ProgramState& state, bool right) {
     const int rearColumn = WrapColumn(right ? a + s : a + MenuLabelWidth - 1 - s);
     const int rearIndex = LabelIndex(source, rearColumn);
     WriteCellAt(console, rearColumn,
-                rearIndex < 0 ? ' ' : static_cast<std::uint8_t>(source.label[static_cast<std::size_t>(rearIndex)]));
+                rearIndex < 0
+                    ? ' '
+                    : static_cast<std::uint8_t>(source.label[static_cast<std::size_t>(rearIndex)]));
 
     // Front cell: the bar moves onto it.
     const int frontColumn = WrapColumn(right ? a + MenuLabelWidth + s : a - 1 - s);
@@ -67,8 +70,8 @@ void MoveHighlight(console::Console& console, ProgramState& state, bool right) {
       WriteCellAt(console, frontColumn, FullBlock);
     } else {
       const char ch = target.label[static_cast<std::size_t>(index)];
-      const bool beforeText = right ? index < FirstNonBlank(target.label)
-                                    : index > LastNonBlank(target.label);
+      const bool beforeText =
+          right ? index < FirstNonBlank(target.label) : index > LastNonBlank(target.label);
       if (ch != ' ') {
         SetHighlightColors(console);
         WriteCellAt(console, frontColumn, static_cast<std::uint8_t>(ch));

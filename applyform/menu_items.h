@@ -27,6 +27,8 @@ inline constexpr std::array<MenuItem, MenuItemCount> MenuItems{{
 }};
 
 // MenuState values are 1-based item numbers.
-constexpr const MenuItem& MenuItemFor(int menuState) { return MenuItems[menuState - 1]; }
+constexpr const MenuItem& MenuItemFor(int menuState) {
+  return MenuItems[menuState - 1];
+}
 
 }  // namespace applyform

@@ -19,8 +19,12 @@ constexpr std::array<std::int16_t, 5> DocumentLineCounts{33, 27, 41, 24, 48};
 
 }  // namespace
 
-void ShowCursor(console::Console& console) { console.SetCursorShape(console::CursorShapeShown); }
-void HideCursor(console::Console& console) { console.SetCursorShape(console::CursorShapeHidden); }
+void ShowCursor(console::Console& console) {
+  console.SetCursorShape(console::CursorShapeShown);
+}
+void HideCursor(console::Console& console) {
+  console.SetCursorShape(console::CursorShapeHidden);
+}
 
 void SetNormalColors(console::Console& console) {
   console.SetTextBackground(0);

@@ -9,7 +9,7 @@ namespace applyform {
 
 // State the parts of the program share for one run.
 struct ProgramState {
-  std::uint16_t MenuState = 1;        // selected main-menu item, 1..7
+  std::uint16_t MenuState = 1;         // selected main-menu item, 1..7
   std::int16_t DocumentLineCount = 0;  // lines of the document the viewer shows next
 };
 

@@ -22,7 +22,8 @@ std::string Format(const char* format, auto... args) {
 Console::Console(Display& display, Clock& clock, KeyScript script, Trace* trace)
     : display_(display), clock_(clock), script_(std::move(script)), trace_(trace) {
   for (int row = 1; row <= ScreenRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) screen_.SetCell(column, row, {' ', 0x07});
+    for (int column = 1; column <= ScreenColumns; ++column)
+      screen_.SetCell(column, row, {' ', 0x07});
   }
   // The writer starts with the colours found under the cursor, blink cleared.
   textAttr_ = screen_.Cell(cursor_.column, cursor_.row).attribute & 0x7F;
@@ -145,7 +146,9 @@ void Console::CopyToScreen(const ImageSource& source, int offset, int count) {
   }
 }
 
-void Console::Present() { display_.Present(screen_, cursor_); }
+void Console::Present() {
+  display_.Present(screen_, cursor_);
+}
 
 void Console::Accept(const InputEvent& event) {
   switch (event.kind) {

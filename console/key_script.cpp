@@ -25,8 +25,8 @@ std::size_t ParseQuoted(std::string_view text, std::size_t pos, std::vector<Inpu
     if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
     raw += text[i];
   }
-  if (i >= text.size()) throw KeyScriptError{"unterminated text in key script: " +
-                                             std::string(text.substr(pos))};
+  if (i >= text.size())
+    throw KeyScriptError{"unterminated text in key script: " + std::string(text.substr(pos))};
   const auto decoded = DecodeUtf8(raw);
   if (!decoded) throw KeyScriptError{"text is not UTF-8 in key script: " + raw};
   for (char32_t cp : *decoded) {

@@ -15,8 +15,12 @@ struct PcKey {
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
-constexpr PcKey CharacterKey(std::uint8_t code) { return {code, 0}; }
-constexpr PcKey ExtendedKey(std::uint8_t scanCode) { return {0, scanCode}; }
+constexpr PcKey CharacterKey(std::uint8_t code) {
+  return {code, 0};
+}
+constexpr PcKey ExtendedKey(std::uint8_t scanCode) {
+  return {0, scanCode};
+}
 
 inline constexpr std::uint8_t KeyBackspace = 8;
 inline constexpr std::uint8_t KeyTab = 9;
@@ -29,6 +33,7 @@ struct NamedKey {
 };
 
 // Scan codes of the extended keys, by the names that key scripts use.
+// clang-format off
 inline constexpr std::array<NamedKey, 26> ExtendedKeys{{
     {"F1", ExtendedKey(0x3B)},     {"F2", ExtendedKey(0x3C)},     {"F3", ExtendedKey(0x3D)},
     {"F4", ExtendedKey(0x3E)},     {"F5", ExtendedKey(0x3F)},     {"F6", ExtendedKey(0x40)},
@@ -40,6 +45,7 @@ inline constexpr std::array<NamedKey, 26> ExtendedKeys{{
     {"F12", ExtendedKey(0x86)},    {"Enter", CharacterKey(13)},   {"Esc", CharacterKey(27)},
     {"Backspace", CharacterKey(8)}, {"Tab", CharacterKey(9)},
 }};
+// clang-format on
 
 constexpr std::uint8_t ScanCodeOf(std::string_view name) {
   for (const auto& named : ExtendedKeys) {

@@ -22,12 +22,20 @@ struct TextCell {
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
-constexpr int Foreground(std::uint8_t attribute) { return attribute & 0x0F; }
-constexpr int Background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-constexpr bool Blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+constexpr int Foreground(std::uint8_t attribute) {
+  return attribute & 0x0F;
+}
+constexpr int Background(std::uint8_t attribute) {
+  return (attribute >> 4) & 0x07;
+}
+constexpr bool Blinks(std::uint8_t attribute) {
+  return (attribute & 0x80) != 0;
+}
 
 // Byte offset of column c, row r (both from 1), as video memory lays them out.
-constexpr int CellOffset(int column, int row) { return (row - 1) * RowBytes + (column - 1) * 2; }
+constexpr int CellOffset(int column, int row) {
+  return (row - 1) * RowBytes + (column - 1) * 2;
+}
 
 struct TextScreen {
   std::array<std::uint8_t, ScreenBytes> bytes{};

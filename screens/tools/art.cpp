@@ -375,9 +375,7 @@ void DrawPixels(Canvas& canvas, int x0, int y0, const PixelRows& rows) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t i = 0; i < rows[r].size(); ++i) {
       const char c = rows[r][i];
-      const int colour = c >= '0' && c <= '9'   ? c - '0'
-                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                : -1;
+      const int colour = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
       if (colour >= 0) canvas.SetPixel(x0 + static_cast<int>(i), y0 + static_cast<int>(r), colour);
     }
   }
@@ -521,7 +519,8 @@ void DrawMainMenuArt(Canvas& canvas) {
       bool nextToHair = false;
       for (int dr = -1; dr <= 1; ++dr) {
         for (int di = -1; di <= 1; ++di) {
-          const auto rr = static_cast<std::ptrdiff_t>(r) + dr, ii = static_cast<std::ptrdiff_t>(i) + di;
+          const auto rr = static_cast<std::ptrdiff_t>(r) + dr,
+                     ii = static_cast<std::ptrdiff_t>(i) + di;
           if (rr < 0 || ii < 0 || rr >= static_cast<std::ptrdiff_t>(woman.size()) ||
               ii >= static_cast<std::ptrdiff_t>(woman[r].size())) {
             continue;
@@ -830,8 +829,7 @@ void DrawExitArt(Canvas& canvas) {
   // A dark grey shadow to the lower right lifts the letters off the black; the one-pixel
   // gaps between letters stay black so that the letters do not run together.
   canvas.Paint([&](int x, int y) {
-    return letters(x - 1, y - 1) && !letters(x, y) && !letters(x + 1, y) && !drips(x, y) ? 8
-                                                                                          : -1;
+    return letters(x - 1, y - 1) && !letters(x, y) && !letters(x + 1, y) && !drips(x, y) ? 8 : -1;
   });
   canvas.CommitPixels();
   const auto colourAt = [](int y) {

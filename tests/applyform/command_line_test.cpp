@@ -27,7 +27,8 @@ Result RunProgram(const std::string& arguments) {
   Result result{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    result.output.append(buffer, n);
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
@@ -43,8 +44,9 @@ std::string ReadAll(const fs::path& path) {
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("applyform-cli-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("applyform-cli-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -74,7 +76,8 @@ TEST_F(CommandLine, ExitCodesAndMessages) {
   for (const ExitCase& c : cases) {
     const Result result = RunProgram(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
-    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n"
+                                                             << result.output;
   }
   // A bad command line is one line.
   const Result bad = RunProgram("--frobnicate");
@@ -132,14 +135,15 @@ TEST_F(CommandLine, HeadlessAnsiScreenshotsAreTheSameEveryRun) {
 
 TEST_F(CommandLine, ScreenshotIsWrittenHoweverTheRunEnds) {
   const Result result = RunProgram("--headless --keys 'Right Enter Ctrl-Break' --screenshot " +
-                            (dir / "break.txt").string());
+                                   (dir / "break.txt").string());
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_NE(ReadAll(dir / "break.txt").find("^C"), std::string::npos);
 }
 
 TEST_F(CommandLine, TraceStampsEventsWithTheVirtualClock) {
   const fs::path trace = dir / "trace.txt";
-  const Result result = RunProgram("--headless --keys 'Right Left Left Enter' --trace " + trace.string());
+  const Result result =
+      RunProgram("--headless --keys 'Right Left Left Enter' --trace " + trace.string());
   EXPECT_EQ(result.exitCode, 0) << result.output;
   std::istringstream lines(ReadAll(trace));
   std::vector<std::string> all;

@@ -21,7 +21,8 @@ const screens::StoredImage& DocumentFor(int item) {
 struct ViewerRun {
   ViewerRun(int item, const char* keys) : run(keys) {
     state.MenuState = static_cast<std::uint16_t>(item);
-    exitCode = run.RunToExit([&](console::Console& con) { applyform::DispatchMenuItem(con, state); });
+    exitCode =
+        run.RunToExit([&](console::Console& con) { applyform::DispatchMenuItem(con, state); });
   }
   // The document line (from 0) shown on row 6, checked against rows 6-25 as a whole; -1 if
   // the window shows no consistent stretch of the document.
@@ -49,15 +50,31 @@ struct ScrollCase {
 
 TEST(DocumentViewer, ScrollKeysMoveTheWindowWithinItsLimits) {
   const ScrollCase cases[] = {
-      {5, "", 0},                      {5, "Down", 0},       {5, "PgDn", 0},
-      {5, "End", 0},                   {3, "Down Down Down", 3},
-      {3, "Down Down Down Down", 3},   {3, "End", 3},        {3, "End PgUp", 0},
-      {6, "PgDn", 24},                 {6, "PgDn PgDn", 24}, {6, "PgDn Up", 23},
-      {6, "PgDn PgUp", 0},             {6, "PgDn Up PgUp", 0},
-      {4, "End", 17},                  {4, "End Down", 17},  {2, "End", 9},
-      {2, "End Home", 0},              {2, "Up", 0},         {2, "Down Down Up", 1},
-      {3, "\"P\"", 1},                 {3, "\"O\"", 3},      {3, "\"p\" \"o\"", 0},
-      {6, "\"Q\" \"H\"", 23},          {6, "\"Q\" \"I\"", 0}, {6, "\"Q\" \"G\"", 0},
+      {5, "", 0},
+      {5, "Down", 0},
+      {5, "PgDn", 0},
+      {5, "End", 0},
+      {3, "Down Down Down", 3},
+      {3, "Down Down Down Down", 3},
+      {3, "End", 3},
+      {3, "End PgUp", 0},
+      {6, "PgDn", 24},
+      {6, "PgDn PgDn", 24},
+      {6, "PgDn Up", 23},
+      {6, "PgDn PgUp", 0},
+      {6, "PgDn Up PgUp", 0},
+      {4, "End", 17},
+      {4, "End Down", 17},
+      {2, "End", 9},
+      {2, "End Home", 0},
+      {2, "Up", 0},
+      {2, "Down Down Up", 1},
+      {3, "\"P\"", 1},
+      {3, "\"O\"", 3},
+      {3, "\"p\" \"o\"", 0},
+      {6, "\"Q\" \"H\"", 23},
+      {6, "\"Q\" \"I\"", 0},
+      {6, "\"Q\" \"G\"", 0},
       {2, "[Down Down Down]", 1},  // typed ahead: the rest are thrown away before the next read
   };
   for (const ScrollCase& c : cases) {
@@ -117,7 +134,8 @@ TEST(DocumentViewer, ScrollRulesForEveryDocumentLength) {
       EXPECT_EQ(applyform::ApplyScrollKey(0x50, top, n), std::min<int>(top + 1, c.last)) << n;
       EXPECT_EQ(applyform::ApplyScrollKey(0x48, top, n), std::max(top - 1, 0)) << n;
       for (int other : {13, 27, int{'p'}, int{'h'}, 0x4B, 0x4D}) {
-        EXPECT_EQ(applyform::ApplyScrollKey(static_cast<std::uint8_t>(other), top, n), top) << n << " key " << other;
+        EXPECT_EQ(applyform::ApplyScrollKey(static_cast<std::uint8_t>(other), top, n), top)
+            << n << " key " << other;
       }
     }
   }

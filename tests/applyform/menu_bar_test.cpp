@@ -56,6 +56,7 @@ struct MoveCase {
 };
 
 // The fourteen moves of the animation, front cell by front cell.
+// clang-format off
 const MoveCase Moves[] = {
     {1, true, false, 800, "13 block,14 block,15 block,16 block,17 A,18 r,19 e,20 a,21 s,22 block,23 block"},
     {2, true, false, 800, "24 block,25 block,26 block,27 block,28 R,29 u,30 l,31 e,32 s,33 block,34 block"},
@@ -72,6 +73,7 @@ const MoveCase Moves[] = {
     {6, false, true, 880, "58 block,57 block,56 block,55 t,54 c,53 a,52 t,51 n,50 o,49 C,48 hl"},
     {7, false, true, 880, "69 block,68 block,67 o,66 t,65 e,64 n,63 r,62 e,61 t,60 n,59 I"},
 };
+// clang-format on
 
 Written ParseFront(const std::string& text) {
   std::istringstream in(text);
@@ -84,12 +86,14 @@ Written ParseFront(const std::string& text) {
   return {column, static_cast<std::uint8_t>(what[0]), 0x7F};
 }
 
-int Wrap(int column) { return (column + 79) % 80 + 1; }
+int Wrap(int column) {
+  return (column + 79) % 80 + 1;
+}
 
 TEST(MenuBar, EveryMoveWritesItsRearAndFrontCellsAndWaits) {
   for (const MoveCase& move : Moves) {
-    const std::string name = std::string(move.right ? "right from " : "left from ") +
-                             std::to_string(move.from);
+    const std::string name =
+        std::string(move.right ? "right from " : "left from ") + std::to_string(move.from);
     HeadlessConsole run;
     applyform::ProgramState state;
     state.MenuState = static_cast<std::uint16_t>(move.from);
@@ -134,7 +138,8 @@ applyform::ProgramState RunMenu(HeadlessConsole& run, int startItem) {
 
 std::string RowOne(const console::TextScreen& screen) {
   std::string row;
-  for (int column = 1; column <= 80; ++column) row += static_cast<char>(screen.Cell(column, 1).character);
+  for (int column = 1; column <= 80; ++column)
+    row += static_cast<char>(screen.Cell(column, 1).character);
   return row;
 }
 
@@ -147,7 +152,8 @@ TEST(MenuBar, EntryHighlightsTheCurrentItemOverTheStoredScreen) {
     const auto& entry = MenuItems[static_cast<std::size_t>(item - 1)];
     for (int k = 0; k < 9; ++k) {
       const auto cell = screen.Cell(entry.firstColumn + k, 1);
-      EXPECT_EQ(cell.character, static_cast<std::uint8_t>(entry.label[static_cast<std::size_t>(k)]));
+      EXPECT_EQ(cell.character,
+                static_cast<std::uint8_t>(entry.label[static_cast<std::size_t>(k)]));
       EXPECT_EQ(cell.attribute, item == 4 ? 0x7F : 0x07) << "item " << item << " column " << k;
     }
   }
@@ -175,7 +181,7 @@ TEST(MenuBar, KeysThatMoveAndKeysThatDoNot) {
       {"Left Enter", 1, 7, 1120},
       {"Right Enter", 7, 1, 1120},
       {"[Right Right Right Right] Enter", 1, 5, 3200},  // typed ahead: one move per key
-      {"[Right Enter Right] Enter", 1, 2, 800},          // Enter ends the menu at once
+      {"[Right Enter Right] Enter", 1, 2, 800},         // Enter ends the menu at once
   };
   for (const KeysCase& c : cases) {
     HeadlessConsole run(c.keys);
@@ -193,7 +199,8 @@ TEST(MenuBar, WrapMovesLeaveTheBarWhereTheTableSays) {
   for (int column : {4, 5}) EXPECT_EQ(screen.Cell(column, 1), (console::TextCell{Block, 0x07}));
   for (int column : {11, 12}) EXPECT_EQ(screen.Cell(column, 1), (console::TextCell{' ', 0x7F}));
   // The columns crossed outside both items are left as normal blanks.
-  for (int column : {79, 80, 1, 2, 3}) EXPECT_EQ(screen.Cell(column, 1), (console::TextCell{' ', 0x07}));
+  for (int column : {79, 80, 1, 2, 3})
+    EXPECT_EQ(screen.Cell(column, 1), (console::TextCell{' ', 0x07}));
   for (int column = 70; column <= 78; ++column) EXPECT_EQ(screen.Cell(column, 1).attribute, 0x07);
 }
 

@@ -87,7 +87,8 @@ TEST(ProgramShell, CtrlBreakEndsWithCaretCAnd255) {
     bool found = false;
     for (int column = 1; column < 80; ++column) {
       const auto& screen = run.console.Screen();
-      found |= screen.Cell(column, row).character == '^' && screen.Cell(column + 1, row).character == 'C';
+      found |= screen.Cell(column, row).character == '^' &&
+               screen.Cell(column + 1, row).character == 'C';
     }
     EXPECT_TRUE(found) << c.where;
     EXPECT_EQ(run.console.Cursor().column, 1) << c.where;

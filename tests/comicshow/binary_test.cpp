@@ -75,9 +75,9 @@ class Recording : public ::testing::Test {
   static constexpr int LoopTones = 7;
   static void SetUpTestSuite() {
     directory = new std::filesystem::path(testing::ScratchDirectory("recording"));
-    const testing::ProcessResult result = RunCommand(
-        Command({"--headless", "--record", (*directory / "out").string(), "--tones",
-                 std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
+    const testing::ProcessResult result = RunCommand(Command(
+        {"--headless", "--record", (*directory / "out").string(), "--tones",
+         std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
     exitCode = result.exitCode;
   }
   static void TearDownTestSuite() { delete directory; }
@@ -120,7 +120,8 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
 
 TEST_F(Recording, TraceLogsEveryToneKeyAndScreenInOrder) {
   ASSERT_EQ(exitCode, 0);
-  const std::vector<std::string> lines = testing::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
+  const std::vector<std::string> lines =
+      testing::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
   const std::regex format(
       R"(\d+\.\d{3} (tone \d+ \d+|key \d+( \d+)?|screen (title|starfield|comic)|exit \d+))");
   std::vector<std::string> events;

@@ -46,10 +46,10 @@ struct ControlCase {
 
 TEST(ConsoleWriter, ControlCodes) {
   const ControlCase cases[] = {
-      {7, 10, 10, 5, false},  // bell: cursor stays
-      {8, 10, 9, 5, false},   {8, 1, 1, 5, false},   // backspace stops in column 1
-      {13, 10, 1, 5, false},  {10, 10, 10, 6, false},  // line feed keeps the column
-      {0, 10, 11, 5, true},   {'A', 80, 1, 6, true},   // code 0 is an ordinary cell
+      {7, 10, 10, 5, false},                          // bell: cursor stays
+      {8, 10, 9, 5, false},  {8, 1, 1, 5, false},     // backspace stops in column 1
+      {13, 10, 1, 5, false}, {10, 10, 10, 6, false},  // line feed keeps the column
+      {0, 10, 11, 5, true},  {'A', 80, 1, 6, true},   // code 0 is an ordinary cell
   };
   for (const ControlCase& c : cases) {
     HeadlessConsole run;
@@ -188,16 +188,21 @@ TEST(KeyScript, ParsesTokens) {
   using console::CharacterKey;
   using console::ExtendedKey;
   const ScriptCase cases[] = {
-      {"Enter Esc Backspace Tab", {{CharacterKey(13)}, {CharacterKey(27)}, {CharacterKey(8)},
-                                   {CharacterKey(9)}}},
-      {"Home End PgUp PgDn F1 F12", {{ExtendedKey(0x47)}, {ExtendedKey(0x4F)}, {ExtendedKey(0x49)},
-                                     {ExtendedKey(0x51)}, {ExtendedKey(0x3B)}, {ExtendedKey(0x86)}}},
+      {"Enter Esc Backspace Tab",
+       {{CharacterKey(13)}, {CharacterKey(27)}, {CharacterKey(8)}, {CharacterKey(9)}}},
+      {"Home End PgUp PgDn F1 F12",
+       {{ExtendedKey(0x47)},
+        {ExtendedKey(0x4F)},
+        {ExtendedKey(0x49)},
+        {ExtendedKey(0x51)},
+        {ExtendedKey(0x3B)},
+        {ExtendedKey(0x86)}}},
       {"\"ab\"", {{CharacterKey('a')}, {CharacterKey('b')}}},
       {"\"\\\"\\\\\"", {{CharacterKey('"')}, {CharacterKey('\\')}}},
       {"\"\xC3\xA9\xE2\x96\x88\"", {{CharacterKey(0x82)}, {CharacterKey(219)}}},  // é, █
       {"code:255 code:0", {{CharacterKey(255)}, {CharacterKey(0)}}},
-      {"[Up \"hi\"] Down", {{ExtendedKey(0x48), CharacterKey('h'), CharacterKey('i')},
-                            {ExtendedKey(0x50)}}},
+      {"[Up \"hi\"] Down",
+       {{ExtendedKey(0x48), CharacterKey('h'), CharacterKey('i')}, {ExtendedKey(0x50)}}},
   };
   for (const ScriptCase& c : cases) {
     console::KeyScript script = console::KeyScript::Parse(c.script);
@@ -220,7 +225,8 @@ TEST(KeyScript, RejectsBadTokens) {
 
 TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
   for (int code = 1; code < 256; ++code) {
-    const auto back = console::Cp437FromUnicode(console::Cp437Unicode[static_cast<std::size_t>(code)]);
+    const auto back =
+        console::Cp437FromUnicode(console::Cp437Unicode[static_cast<std::size_t>(code)]);
     ASSERT_TRUE(back.has_value()) << code;
     EXPECT_EQ(*back, code) << code;
   }

@@ -33,20 +33,30 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
-    if (key == "--font") options.fontPath = value;
-    else if (key == "--out") options.outputPath = value;
-    else if (key == "--name") options.name = value;
-    else if (key == "--namespace") options.nameSpace = value;
-    else if (key == "--pixel-size") options.pixelSize = std::stoi(value);
-    else if (key == "--cell-width") options.cellWidth = std::stoi(value);
-    else if (key == "--cell-height") options.cellHeight = std::stoi(value);
-    else if (key == "--ascent") options.ascent = std::stoi(value);
-    else Fail("unknown option " + key);
+    if (key == "--font")
+      options.fontPath = value;
+    else if (key == "--out")
+      options.outputPath = value;
+    else if (key == "--name")
+      options.name = value;
+    else if (key == "--namespace")
+      options.nameSpace = value;
+    else if (key == "--pixel-size")
+      options.pixelSize = std::stoi(value);
+    else if (key == "--cell-width")
+      options.cellWidth = std::stoi(value);
+    else if (key == "--cell-height")
+      options.cellHeight = std::stoi(value);
+    else if (key == "--ascent")
+      options.ascent = std::stoi(value);
+    else
+      Fail("unknown option " + key);
   }
   if (options.fontPath.empty() || options.outputPath.empty() || options.name.empty() ||
       options.nameSpace.empty()) {
-    Fail("usage: fontbake --font TTF --out HEADER --name NAME --namespace NS [--pixel-size N]"
-         " [--cell-width W] [--cell-height H] [--ascent A]");
+    Fail(
+        "usage: fontbake --font TTF --out HEADER --name NAME --namespace NS [--pixel-size N]"
+        " [--cell-width W] [--cell-height H] [--ascent A]");
   }
   if (options.cellWidth < 1 || options.cellWidth > 16) Fail("cell width must be 1-16");
   return options;
@@ -112,7 +122,8 @@ int main(int argc, char** argv) {
   for (int code = 0; code < 256; ++code) {
     out << "   ";
     for (int y = 0; y < height; ++y) {
-      std::snprintf(buffer, sizeof buffer, " 0x%04X,", rows[static_cast<std::size_t>(code * height + y)]);
+      std::snprintf(buffer, sizeof buffer, " 0x%04X,",
+                    rows[static_cast<std::size_t>(code * height + y)]);
       out << buffer;
     }
     out << "  // " << code << "\n";
