@@ -17,6 +17,14 @@ packages=(
   tmux                  # manual checks and terminal tests
 )
 
+# The browser build and its tests (make web, make test): never needed to run the programs.
+web_packages=(
+  emscripten            # compiles both programs to WebAssembly (make web)
+  node-acorn            # emscripten's JS optimiser needs it at -O2
+  chromium chromium-driver python3-selenium  # drives the pages in a headless browser
+)
+if [ "${1:-}" = "web" ]; then packages+=("${web_packages[@]}"); fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

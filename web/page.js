@@ -1,0 +1,172 @@
+"use strict";
+// The page's side of a program's display: the canvas, the keyboard queue the program waits
+// on, the speaker's sound, and the end of the run. The program calls these through its
+// display; the page never calls into the program while it waits.
+
+const SampleRateHz = 44100;
+// Sound is scheduled this far ahead of the device's clock when it first starts.
+const AudioStartLatencyS = 0.05;
+
+const Page = {
+  canvas: null,
+  context: null,
+  image: null,
+  events: [],
+  wake: null,
+  ended: false,
+  audio: null,
+  audioBaseS: null,  // device time of the show's sample 0
+  sources: [],
+  clockStartMs: performance.now(),
+  lastSample: 0,
+  scheduled: [],  // every sound handed to the device: [startSample, count]
+
+  start(canvas) {
+    this.canvas = canvas;
+    this.context = canvas.getContext("2d", { alpha: false });
+    this.fit();
+    window.addEventListener("resize", () => this.fit());
+    document.addEventListener("keydown", (event) => this.keyDown(event));
+    // A click is a gesture too: it lets the sound start without typing a key at the show.
+    document.addEventListener("mousedown", () => this.startAudio());
+  },
+
+  // The canvas keeps its native size; CSS shows it at 4:3, as the monitor spread the picture
+  // over its tube, as large as the window allows.
+  fit() {
+    const help = document.getElementById("help");
+    const room = Math.max(window.innerHeight - (help ? help.offsetHeight : 0) - 8, 60);
+    const width = Math.floor(Math.min(window.innerWidth, (room * 4) / 3));
+    const height = Math.floor((width * 3) / 4);
+    this.canvas.style.width = width + "px";
+    this.canvas.style.height = height + "px";
+    // Magnified, every pixel stays a sharp block; shrunk, averaging keeps thin lines visible.
+    const magnified = width >= this.canvas.width && height >= this.canvas.height;
+    this.canvas.style.imageRendering = magnified ? "pixelated" : "auto";
+  },
+
+  keyDown(event) {
+    this.startAudio();
+    if (this.ended || event.metaKey) return;
+    // Leave the browser its own shortcuts: reload, new tab or window, close, address bar.
+    if (event.ctrlKey && !event.altKey && "rtnwlq".includes(event.key.toLowerCase())) return;
+    if (["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock"].includes(event.key)) return;
+    event.preventDefault();
+    this.events.push({ key: event.key, ctrl: event.ctrlKey, alt: event.altKey });
+    this.wakeUp();
+  },
+
+  wakeUp() {
+    if (this.wake) this.wake();
+  },
+
+  // Resolves when an event is queued, or after timeoutMs (negative: only on an event).
+  waitForEvent(timeoutMs) {
+    if (this.events.length > 0) return Promise.resolve();
+    return new Promise((resolve) => {
+      let timer = null;
+      this.wake = () => {
+        this.wake = null;
+        if (timer !== null) clearTimeout(timer);
+        resolve();
+      };
+      if (timeoutMs >= 0) timer = setTimeout(this.wake, timeoutMs);
+    });
+  },
+
+  takeEvent() {
+    return this.events.length > 0 ? this.events.shift() : null;
+  },
+
+  showImage(rgba, widthPx, heightPx) {
+    if (!this.image || this.image.width !== widthPx || this.image.height !== heightPx) {
+      this.image = this.context.createImageData(widthPx, heightPx);
+    }
+    this.image.data.set(rgba);
+    this.context.putImageData(this.image, 0, 0);
+  },
+
+  // Browsers let a page make sound only after a gesture: the first key or click.
+  startAudio() {
+    const AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContext) return;
+    if (!this.audio) {
+      try {
+        this.audio = new AudioContext({ sampleRate: SampleRateHz });
+      } catch (error) {
+        this.audio = new AudioContext();
+      }
+    }
+    if (this.audio.state === "suspended") this.audio.resume();
+  },
+
+  audioRunning() {
+    return this.audio !== null && this.audio.state === "running";
+  },
+
+  // The show's clock in samples: the page's clock until sound runs, then the device's, so
+  // that tones queued on it follow one another exactly however the page's timers fall.
+  clockSample() {
+    const pageSample = ((performance.now() - this.clockStartMs) * SampleRateHz) / 1000;
+    let sample = pageSample;
+    if (this.audioRunning()) {
+      if (this.audioBaseS === null) {
+        this.audioBaseS = this.audio.currentTime + AudioStartLatencyS - pageSample / SampleRateHz;
+      }
+      sample = (this.audio.currentTime - this.audioBaseS) * SampleRateHz;
+    }
+    this.lastSample = Math.max(this.lastSample, Math.floor(sample));
+    return this.lastSample;
+  },
+
+  playSamples(samples, startSample) {
+    this.scheduled.push([startSample, samples.length]);
+    if (!this.audioRunning() || this.audioBaseS === null) return;
+    const buffer = this.audio.createBuffer(1, samples.length, SampleRateHz);
+    const channel = buffer.getChannelData(0);
+    for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+    let when = this.audioBaseS + startSample / SampleRateHz;
+    let offset = 0;
+    if (when < this.audio.currentTime) {
+      offset = this.audio.currentTime - when;
+      when = this.audio.currentTime;
+      if (offset >= buffer.duration) return;
+    }
+    const source = this.audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(this.audio.destination);
+    source.start(when, offset);
+    source.startS = when;
+    source.onended = () => {
+      this.sources = this.sources.filter((other) => other !== source);
+    };
+    this.sources.push(source);
+  },
+
+  silenceFrom(sample) {
+    if (this.audioBaseS === null) return;
+    const at = Math.max(this.audioBaseS + sample / SampleRateHz, this.audio.currentTime);
+    for (const source of this.sources) source.stop(Math.max(at, source.startS));
+  },
+
+  // A short beep for the bell character, when the page may make sound.
+  bell() {
+    if (!this.audioRunning()) return;
+    const oscillator = this.audio.createOscillator();
+    oscillator.type = "square";
+    oscillator.frequency.value = 800;
+    const gain = this.audio.createGain();
+    gain.gain.value = 0.1;
+    oscillator.connect(gain).connect(this.audio.destination);
+    oscillator.start();
+    oscillator.stop(this.audio.currentTime + 0.2);
+  },
+
+  programEnded(exitCode) {
+    this.ended = true;
+    this.exitCode = exitCode;
+    document.body.classList.add("ended");
+    const status = document.getElementById("status");
+    if (status) status.textContent = "The program has ended. Reload the page to run it again.";
+  },
+};
