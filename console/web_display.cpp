@@ -81,18 +81,20 @@ class WebDisplay final : public Display {
  private:
   static long Frame() { return static_cast<long>(emscripten_get_now() * FrameRateHz / 1000.0); }
 
-  bool Blinking() const {
-    if (!hasScreen_) return false;
-    if (cursor_.Visible()) return true;
+  bool AnyBlinkingCharacter() const {
     for (std::size_t at = 1; at < screen_.bytes.size(); at += 2) {
       if (Blinks(screen_.bytes[at])) return true;
     }
     return false;
   }
 
+  bool Blinking() const { return hasScreen_ && (cursor_.Visible() || AnyBlinkingCharacter()); }
+
   void Draw(long frame) {
     const bool cursorOn = (frame / CursorPhaseFrames) % 2 == 0;
-    const bool charactersOn = (frame / CharacterBlinkPhaseFrames) % 2 == 0;
+    // The phase only matters where something blinks: a screen without either is drawn once.
+    const bool charactersOn =
+        (frame / CharacterBlinkPhaseFrames) % 2 == 0 || !AnyBlinkingCharacter();
     const bool cursorShown = cursor_.Visible() && cursorOn;
     if (drawn_ && screen_.bytes == drawnScreen_.bytes && cursor_ == drawnCursor_ &&
         cursorShown == drawnCursorShown_ && charactersOn == drawnCharactersOn_) {

@@ -20,6 +20,7 @@ const Page = {
   clockStartMs: performance.now(),
   lastSample: 0,
   scheduled: [],  // every sound handed to the device: [startSample, count]
+  firstImageMs: null,  // when the first screen was drawn, from the start of the page's load
 
   start(canvas) {
     this.canvas = canvas;
@@ -84,6 +85,7 @@ const Page = {
     }
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
+    if (this.firstImageMs === null) this.firstImageMs = performance.now();
   },
 
   // Browsers let a page make sound only after a gesture: the first key or click.
