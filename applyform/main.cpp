@@ -29,12 +29,10 @@ int Fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  applyform::Options options;
-  try {
-    options = applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const applyform::OptionsError& error) {
-    return Fail(ExitUsage, error.message);
-  }
+  const applyform::ParsedOptions parsed =
+      applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) return Fail(ExitUsage, parsed.error + " (see applyform --help)");
+  applyform::Options options = *parsed.options;
   if (options.help) {
     std::fputs(applyform::UsageText, stdout);
     return 0;
@@ -45,13 +43,6 @@ int main(int argc, char** argv) {
   }
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
-
-  console::KeyScript script;
-  try {
-    if (options.keys) script = console::KeyScript::Parse(*options.keys);
-  } catch (const console::KeyScriptError& error) {
-    return Fail(ExitUsage, error.message);
-  }
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
   std::unique_ptr<console::FileTrace> trace;
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
     clock = std::make_unique<console::RealClock>();
   }
 
-  console::Console console(*display, *clock, std::move(script), trace.get());
+  console::Console console(*display, *clock, std::move(options.keys), trace.get());
   int exitCode = 0;
   std::string internalError;
   try {
