@@ -1,7 +1,11 @@
 #include "applyform/frontend.h"
 
 #include "console/headless_display.h"
+#ifdef __EMSCRIPTEN__
+#include "console/web_display.h"
+#else
 #include "console/terminal_display.h"
+#endif
 
 namespace applyform {
 
@@ -14,12 +18,21 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
     frontend.keys = std::make_unique<console::ScriptOnlyKeys>(std::move(script));
     return frontend;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the page is the only device there is: its canvas, keyboard and timers.
+  (void)error;
+  frontend.display = console::OpenWebDisplay();
+  frontend.clock = std::make_unique<console::PageClock>();
+  frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);
+  return frontend;
+#else
   frontend.display = console::OpenTerminalDisplay(error);
   frontend.screenIsStandardOutput = true;
   if (!frontend.display) return std::nullopt;
   frontend.clock = std::make_unique<console::RealClock>();
   frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);
   return frontend;
+#endif
 }
 
 }  // namespace applyform

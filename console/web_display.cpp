@@ -76,8 +76,6 @@ class WebDisplay final : public Display {
     if (hasScreen_) Draw(0);
   }
 
-  bool IsHeadless() const override { return false; }
-
  private:
   static long Frame() { return static_cast<long>(emscripten_get_now() * FrameRateHz / 1000.0); }
 
@@ -160,6 +158,20 @@ class WebDisplay final : public Display {
 };
 
 }  // namespace
+
+double PageClock::NowPageMs() {
+  return emscripten_get_now();
+}
+
+std::int64_t PageClock::NowMs() const {
+  return static_cast<std::int64_t>(NowPageMs() - startMs_);
+}
+
+std::vector<InputEvent> PageClock::WaitUntil(std::int64_t deadlineMs, KeySource& keys) {
+  const double leftMs = static_cast<double>(deadlineMs) - (NowPageMs() - startMs_);
+  if (leftMs <= 0) return {};
+  return keys.TypedMeanwhile(static_cast<int>(std::ceil(leftMs)));
+}
 
 std::unique_ptr<Display> OpenWebDisplay() {
   return std::make_unique<WebDisplay>();

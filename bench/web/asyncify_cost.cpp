@@ -8,6 +8,7 @@
 #include "applyform/shell.h"
 #include "console/console.h"
 #include "console/headless_display.h"
+#include "console/key_source.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ int main(int argc, char**) {
   for (int run = 0; run < Runs; ++run) {
     console::HeadlessDisplay display;
     console::VirtualClock clock;
-    console::Console console(display, clock, script);
+    console::ScriptOnlyKeys keys(script);
+    console::Console console(display, clock, keys);
     try {
       applyform::RunProgram(console);
     } catch (const console::ProgramExit& exit) {
