@@ -3,4 +3,5 @@
 # and compared with the native programs run headless with the same keys.
 set -euo pipefail
 make build web
-/usr/bin/python3 tests/web/web_test.py --web-dir build/web --bin-dir build/bin
+/usr/bin/python3 tests/web/web_test.py --web-dir build/web --bin-dir build/bin \
+  --probe-dir build-web/probe

@@ -5,7 +5,11 @@ Each page is compared with what the native program, run headless with the same k
 applyform's canvas at every cell centre against its --screenshot PNG, its download against
 the application file it writes, comicshow's canvas pixel for pixel against its comic.png.
 
-Run as: /usr/bin/python3 tests/web/web_test.py --web-dir build/web --bin-dir build/bin
+A probe page (tests/web/blink_probe.cpp, built by make web) shows the cursor and a blinking
+character, which applyform never waits with, to watch both blink.
+
+Run as: /usr/bin/python3 tests/web/web_test.py --web-dir build/web --bin-dir build/bin \
+          --probe-dir build-web/probe
 """
 
 import argparse
@@ -330,14 +334,80 @@ class WebPages(unittest.TestCase):
             "return Page.ended && Page.exitCode === 0;"))
 
 
+# The probe's screen: blue ground, the cursor in the empty cell at column 10 of row 5 (cursor
+# shape 0x0506: scan lines 5 and 6), a blinking yellow full block at column 20 of row 5.
+CURSOR_X, BLOCK_X, ROW_Y = 9 * CELL_W + 4, 19 * CELL_W + 4, 4 * CELL_H
+YELLOW, BLUE = [0xFF, 0xFF, 0x55], [0x00, 0x00, 0xAA]
+
+
+class CursorBlink(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = start_server(ARGS.probe_dir)
+        cls.temp = tempfile.TemporaryDirectory()
+        cls.driver = open_browser(cls.temp.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        cls.temp.cleanup()
+
+    def test_cursor_blinks_at_twice_the_rate_of_blinking_characters(self):
+        self.driver.get("http://127.0.0.1:%d/blink_probe.html" % self.server.server_address[1])
+        wait_until("the probe's screen", lambda: self.driver.execute_script(
+            "return Page.firstImageMs !== null;"))
+        # Samples taken in the page every 5 ms for 2 s: the cursor's scan lines 4 to 7 and
+        # the block's centre.
+        samples = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const context = document.getElementById('screen').getContext('2d');
+            const pixel = (x, y) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+            const samples = [];
+            const end = performance.now() + 2000;
+            const take = () => {
+              samples.push([4, 5, 6, 7].map((line) => pixel(%d, %d + line))
+                           .concat([pixel(%d, %d + 8)]));
+              if (performance.now() < end) setTimeout(take, 5); else done(samples);
+            };
+            take();""" % (CURSOR_X, ROW_Y, BLOCK_X, ROW_Y))
+        cursor_on = []
+        block_on = []
+        for line4, line5, line6, line7, block in samples:
+            # The cursor covers scan lines 5 and 6 only, in the cell's foreground colour.
+            self.assertEqual((line4, line7), (BLUE, BLUE))
+            self.assertEqual(line5, line6)
+            self.assertIn(line5, (YELLOW, BLUE))
+            self.assertIn(block, (YELLOW, BLUE))
+            cursor_on.append(line5 == YELLOW)
+            block_on.append(block == YELLOW)
+
+        def changes(states):
+            return sum(1 for a, b in zip(states, states[1:]) if a != b)
+
+        # 2 s hold about 17 halves of the cursor's 229 ms blink and 9 of the block's 457 ms.
+        cursor_changes, block_changes = changes(cursor_on), changes(block_on)
+        self.assertGreaterEqual(cursor_changes, 10, cursor_on)
+        self.assertGreaterEqual(block_changes, 4, block_on)
+        self.assertTrue(1.5 <= cursor_changes / block_changes <= 2.6,
+                        (cursor_changes, block_changes))
+        # Both count the same frames: every change of the block is drawn together with a
+        # change of the cursor, the cursor turning on (at each multiple of 16 frames).
+        for i in range(len(samples) - 1):
+            if block_on[i] != block_on[i + 1]:
+                self.assertEqual((cursor_on[i], cursor_on[i + 1]), (False, True), i)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--web-dir", required=True)
     parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--probe-dir", required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.web_dir = os.path.abspath(ARGS.web_dir)
     ARGS.bin_dir = os.path.abspath(ARGS.bin_dir)
+    ARGS.probe_dir = os.path.abspath(ARGS.probe_dir)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
