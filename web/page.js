@@ -22,6 +22,30 @@ const Page = {
   scheduled: [],  // every sound handed to the device: [startSample, count]
   firstImageMs: null,  // when the first screen was drawn, from the start of the page's load
 
+  embeddedWasm: null,  // set by NAME.wasm.js, for pages opened from file://
+
+  // Loads the program NAME.js. Opened from file://, the browser refuses to fetch NAME.wasm
+  // beside the page, but it runs scripts from there: the module comes from NAME.wasm.js.
+  load(program) {
+    const add = (source, then) => {
+      const script = document.createElement("script");
+      script.src = source;
+      if (then) script.onload = then;
+      document.body.appendChild(script);
+    };
+    if (location.protocol !== "file:") {
+      add(program + ".js");
+      return;
+    }
+    add(program + ".wasm.js", () => {
+      const text = atob(this.embeddedWasm);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      Module.wasmBinary = bytes;
+      add(program + ".js");
+    });
+  },
+
   start(canvas) {
     this.canvas = canvas;
     this.context = canvas.getContext("2d", { alpha: false });

@@ -272,6 +272,13 @@ class WebPages(unittest.TestCase):
         self.expect_cells("Areas document two lines down",
                           [("key", "Right"), ("key", "Enter"), ("key", "Down"), ("key", "Down")])
 
+    def test_both_pages_run_from_a_file_url_too(self):
+        self.driver.get("file://" + os.path.join(ARGS.web_dir, "applyform.html"))
+        self.expect_cells("menu from file://", [])
+        self.driver.get("file://" + os.path.join(ARGS.web_dir, "comicshow.html"))
+        wait_until("the title card from file://", lambda: self.driver.execute_script(
+            "return Page.scheduled.length >= 1;"))
+
     def test_applyform_form_gives_the_native_application_file_as_a_download(self):
         native_dir = self.work_dir("native")
         run_applyform(native_dir, FORM_KEYS)
