@@ -243,7 +243,8 @@ class WebPages(unittest.TestCase):
 
     def expect_cells(self, what, keys):
         """Waits until the canvas shows, at every cell centre, the native screenshot."""
-        png = os.path.join(self.work_dir("shots"), "%s.png" % what)
+        png = os.path.join(self.work_dir("shots"),
+                           "".join(c if c.isalnum() else "_" for c in what) + ".png")
         run_applyform(self.work_dir("shots"), keys, png)
         expected = read_png(png)
         self.assertEqual(expected[:2], (COLUMNS * CELL_W, ROWS * CELL_H))
