@@ -193,13 +193,13 @@ def type_keys(driver, keys):
         ActionChains(driver).send_keys(SELENIUM_KEYS[value] if kind == "key" else value).perform()
 
 
-def run_applyform(work_dir, keys, screenshot=None):
+def run_applyform(work_dir, keys, screenshot=None, exit_code=124):
     command = [os.path.join(ARGS.bin_dir, "applyform"), "--headless", "--keys", key_script(keys)]
     if screenshot:
         command += ["--screenshot", screenshot]
     result = subprocess.run(command, cwd=work_dir, capture_output=True, timeout=WAIT_S)
-    # The script runs out at the menu: the headless run ends there with 124.
-    assert result.returncode == 124, (command, result.returncode, result.stderr)
+    # A script that runs out at the menu ends the headless run there with 124.
+    assert result.returncode == exit_code, (command, result.returncode, result.stderr)
 
 
 # One application: each answer typed, a slip put right with Backspace, an arrow key inside a
@@ -241,11 +241,11 @@ class WebPages(unittest.TestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def expect_cells(self, what, keys):
+    def expect_cells(self, what, keys, exit_code=124):
         """Waits until the canvas shows, at every cell centre, the native screenshot."""
         png = os.path.join(self.work_dir("shots"),
                            "".join(c if c.isalnum() else "_" for c in what) + ".png")
-        run_applyform(self.work_dir("shots"), keys, png)
+        run_applyform(self.work_dir("shots"), keys, png, exit_code)
         expected = read_png(png)
         self.assertEqual(expected[:2], (COLUMNS * CELL_W, ROWS * CELL_H))
         last = []
@@ -272,6 +272,14 @@ class WebPages(unittest.TestCase):
         type_keys(self.driver, [("key", "Down"), ("key", "Down")])
         self.expect_cells("Areas document two lines down",
                           [("key", "Right"), ("key", "Enter"), ("key", "Down"), ("key", "Down")])
+
+    def test_applyform_quit_shows_the_exit_screen_and_ends_the_program(self):
+        self.driver.get(self.base + "applyform.html")
+        self.expect_cells("menu before Quit", [])
+        type_keys(self.driver, [("key", "Left"), ("key", "Enter")])
+        self.expect_cells("exit screen", [("key", "Left"), ("key", "Enter")], exit_code=0)
+        wait_until("the end of the program", lambda: self.driver.execute_script(
+            "return Page.ended && Page.exitCode === 0;"))
 
     def test_both_pages_run_from_a_file_url_too(self):
         self.driver.get("file://" + os.path.join(ARGS.web_dir, "applyform.html"))
