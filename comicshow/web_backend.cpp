@@ -33,9 +33,9 @@ namespace comicshow {
 
 namespace {
 
-// Each tone is handed to the audio device this long before the one before it ends, so it is
-// queued in time even when the page's timers run late.
-constexpr std::int64_t ToneLeadSamples = SampleRateHz / 10;
+// Each tone is handed to the audio device this long before the one before it ends (about
+// 23 ms, two of the window's audio blocks), so it is queued before the device needs it.
+constexpr std::int64_t ToneLeadSamples = 1024;
 // Text in a graphics mode went through the BIOS character writer, a glyph at a time into
 // four bit planes: about 30 us a character on the machines of the time. The page keeps that
 // pace, so the star border visibly runs.
@@ -78,16 +78,18 @@ std::int64_t WebBackend::NowSample() {
 std::int64_t WebBackend::StartTone(int frequencyHz, int ticks) {
   // Build the tone's wave table before the wait, not after it.
   WavetableForFrequency(frequencyHz);
-  for (;;) {
-    const std::int64_t now = NowSample();
-    const std::int64_t remaining = track_.EndSample() - ToneLeadSamples - now;
-    if (remaining <= 0) {
-      const ScheduledTone tone = track_.Add(frequencyHz, ticks, now);
-      Schedule(tone);
-      return tone.startSample;
-    }
-    Wait(static_cast<int>(std::max<std::int64_t>(remaining * 1000 / SampleRateHz, 1)));
+  // Asked while the speaker still sounds, the tone follows the one before it to the sample,
+  // as on the PC, even when the page wakes late (a long task, a slow timer): the device
+  // then skips what is already past. Asked after a pause, it starts now.
+  const std::int64_t askedAt = NowSample();
+  const std::int64_t startAt = std::max(askedAt, track_.EndSample());
+  for (std::int64_t now = askedAt; startAt - ToneLeadSamples > now; now = NowSample()) {
+    Wait(static_cast<int>(
+        std::max<std::int64_t>((startAt - ToneLeadSamples - now) * 1000 / SampleRateHz, 1)));
   }
+  const ScheduledTone tone = track_.Add(frequencyHz, ticks, startAt);
+  Schedule(tone);
+  return tone.startSample;
 }
 
 void WebBackend::Schedule(const ScheduledTone& tone) {

@@ -7,6 +7,13 @@ const SampleRateHz = 44100;
 // Sound is scheduled this far ahead of the device's clock when it first starts.
 const AudioStartLatencyS = 0.05;
 
+// A digest of 16-bit samples, so the tests can compare the sound without reading it back.
+function SampleDigest(samples) {
+  let digest = 0;
+  for (let i = 0; i < samples.length; ++i) digest = (digest * 31 + (samples[i] & 0xffff)) % 2147483647;
+  return digest;
+}
+
 const Page = {
   canvas: null,
   context: null,
@@ -19,7 +26,7 @@ const Page = {
   sources: [],
   clockStartMs: performance.now(),
   lastSample: 0,
-  scheduled: [],  // every sound handed to the device: [startSample, count]
+  scheduled: [],  // every sound handed to the device: [startSample, count, digest]
   firstImageMs: null,  // when the first screen was drawn, from the start of the page's load
 
   embeddedWasm: null,  // set by NAME.wasm.js, for pages opened from file://
@@ -146,7 +153,7 @@ const Page = {
   },
 
   playSamples(samples, startSample) {
-    this.scheduled.push([startSample, samples.length]);
+    this.scheduled.push([startSample, samples.length, SampleDigest(samples)]);
     if (!this.audioRunning() || this.audioBaseS === null) return;
     const buffer = this.audio.createBuffer(1, samples.length, SampleRateHz);
     const channel = buffer.getChannelData(0);

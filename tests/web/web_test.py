@@ -98,6 +98,29 @@ def read_png(path):
     return width, height, bytes(rgb)
 
 
+def read_wav_samples(path):
+    """The 16-bit samples of a PCM WAV file's data chunk."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", path
+    at = 12
+    while at < len(data):
+        kind, length = struct.unpack("<4sI", data[at:at + 8])
+        if kind == b"data":
+            body = data[at + 8:at + 8 + length]
+            return struct.unpack("<%dh" % (len(body) // 2), body)
+        at += 8 + length + (length & 1)
+    raise AssertionError("no data chunk in " + path)
+
+
+def sample_digest(samples):
+    """The page's SampleDigest of the same samples."""
+    digest = 0
+    for sample in samples:
+        digest = (digest * 31 + (sample & 0xFFFF)) % 2147483647
+    return digest
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -312,8 +335,10 @@ class WebPages(unittest.TestCase):
 
     def test_comicshow_plays_to_the_prompt_on_a_key_and_shows_the_native_comic(self):
         record = self.work_dir("comic")
+        # Three tones in the loop, as the page is given at least three before its key.
         result = subprocess.run([os.path.join(ARGS.bin_dir, "comicshow"), "--headless",
-                                 "--record", record], capture_output=True, timeout=WAIT_S)
+                                 "--record", record, "--tones", "3"],
+                                capture_output=True, timeout=WAIT_S)
         self.assertEqual(result.returncode, 0, result.stderr)
         expected = read_png(os.path.join(record, "comic.png"))
         title = read_png(os.path.join(record, "title.png"))
@@ -335,15 +360,19 @@ class WebPages(unittest.TestCase):
         except AssertionError:
             self.fail("%d pixels differ from comic.png, first: %s" % (len(last), last[:5]))
 
-        # The tones were handed to the speaker back to back on the timer's tick timeline.
+        # The tones were handed to the speaker back to back on the timer's tick timeline,
+        # each the same samples as the native speaker's from the start of the loop.
         scheduled = self.driver.execute_script("return Page.scheduled;")
         loop = scheduled[:3]
+        native = read_wav_samples(os.path.join(record, "show.wav"))
         start = loop[0][0]
-        for k, (tone_start, count) in enumerate(loop, 1):
+        for k, (tone_start, count, digest) in enumerate(loop, 1):
             end = start + TONE_TICKS * k * TICK_DIVISOR * SAMPLE_RATE // TIMER_HZ
             self.assertEqual(tone_start + count, end, "tone %d of the loop: %s" % (k, loop))
             if k > 1:
                 self.assertEqual(tone_start, loop[k - 2][0] + loop[k - 2][1])
+            self.assertEqual(digest, sample_digest(native[tone_start - start:end - start]),
+                             "samples of tone %d" % k)
         # Enter at the prompt ends the show.
         type_keys(self.driver, [("key", "Enter")])
         wait_until("the end of the show", lambda: self.driver.execute_script(
