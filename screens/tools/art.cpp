@@ -456,61 +456,60 @@ void DrawMainMenuArt(Canvas& canvas) {
   canvas.Fill(1, 3, 80, 25, ' ', 0x07);
   StoneWall(canvas, 3, 25, 11);
 
-  // The woman, right half, x 36-80 from y 6 down: long black hair parted in the middle that
-  // frames her face and falls behind her shoulders, her eyes at half the height of her head,
-  // bare arms, a light blue top with a scoop neckline.
-  PixelRows woman = Mirrored({
-      "................0000000",  // y 6
-      "..............000000000",  // y 7
-      ".............0000000000",  // y 8
-      "............00000000000",  // y 9
-      "...........000000000ccc",  // y 10
-      "...........0000000ccccc",  // y 11
-      "..........000000ccccccc",  // y 12
-      "..........00000cccccccc",  // y 13
-      "..........00000c0000ccc",  // y 14
-      ".........0000000ccccccc",  // y 15
-      ".........000000c0000ccc",  // y 16
-      ".........000000cf00fccc",  // y 17
-      ".........000000cc66cccc",  // y 18
-      "........0000000cccccccc",  // y 19
-      "........0800000cccccccc",  // y 20
-      "........0800000cccccccc",  // y 21
-      "........08000000ccccc6c",  // y 22
-      ".......008000000ccccccc",  // y 23
-      ".......0080000000ccc444",  // y 24
-      ".......00800000000ccc44",  // y 25
-      "......0008000000000ccc6",  // y 26
-      "......00080000000000ccc",  // y 27
-      ".....000080000000006666",  // y 28
-      ".....00008000000000cccc",  // y 29
-      ".....000000000ccccccccc",  // y 30
-      "....080000c9999cccccccc",  // y 31
-      "....0800ccc99999ccccccc",  // y 32
-      "...0080cccc6999999ccccc",  // y 33
-      "...00806ccc699999999ccc",  // y 34
-      "...00806ccc6999999999cc",  // y 35
-      "...00806ccc69999999999c",  // y 36
-      "...00806ccc699999999999",  // y 37
-      "...00806ccc699999999999",  // y 38
-      "...00806ccc699999999999",  // y 39
-      "...00806ccc699999999999",  // y 40
-      "....0806ccc699999999999",  // y 41
-      "....0006ccc699999999999",  // y 42
-      ".....006ccc699999999999",  // y 43
-      ".....0.6ccc699999999999",  // y 44
-      ".....0.6ccc699999999999",  // y 45
-      ".......6ccc699999999999",  // y 46
-      ".......6ccc699999999999",  // y 47
-      ".......6ccc699999999999",  // y 48
-      ".......6ccc699999999999",  // y 49
-  });
-  // Light from the upper left: shade her left cheek and the side of her nose.
-  for (std::size_t r = 7; r <= 21; ++r) {
-    const std::size_t last = woman[r].find_last_of('c');
-    if (last != std::string::npos && last > 22) woman[r][last] = '6';
-  }
-  for (std::size_t r = 13; r <= 15; ++r) woman[r][23] = '6';
+  // The woman, right half, x 36-79 from y 6 down, lit from the upper left like the stones:
+  // long black hair parted left of the middle, in locks that catch the light in light grey on
+  // the lit side and in dark grey on the far one, framing her face and falling behind her
+  // shoulders to points; eyes level under arched brows, the nose drawn by its shadow, red
+  // lips; a neck shadowed under the chin, round shoulders, bare arms creased where they meet
+  // a light blue top with straps and a scoop neckline. At her chest a bunch of yellow blooms
+  // with brown hearts, each ringed in dark green, their stems gathered in her left hand, whose
+  // forearm comes up across her from the elbow.
+  const PixelRows woman = {
+      ".................80000000000................",  // y 6
+      "...............700880777777000..............",  // y 7
+      ".............7007700000000078000............",  // y 8
+      "............700700007700000008800...........",  // y 9
+      "...........70070000ccc778800000800..........",  // y 10
+      "..........07007ccccccccc00880600800.........",  // y 11
+      "..........70070ccccccccccc008600800.........",  // y 12
+      "..........70070cc000ccccc000c600880.........",  // y 13
+      ".........87007000ccccccccccc06000880........",  // y 14
+      ".........7000700ccccccccccccc6000880........",  // y 15
+      ".........70070000000ccccc00006000880........",  // y 16
+      ".........700700cf00fcccccf00f6000088........",  // y 17
+      ".........700700cc00cccc6cc00c6000088........",  // y 18
+      ".........700700cccccccc6cccc66000088........",  // y 19
+      ".........700700cccccccc6cccc66000088........",  // y 20
+      "........0708000ccccc6cc66ccc660000808.......",  // y 21
+      "........07080000ccccc666cccc600000808.......",  // y 22
+      "........07080000cccccccccccc600000808.......",  // y 23
+      "........700800000cc6444446c6000000088.......",  // y 24
+      "........8008000000ccc444cc60000000088.......",  // y 25
+      "........80800000000ccc6cc600000000088.......",  // y 26
+      ".......0808000000006cccc66000000000880......",  // y 27
+      ".......0808000000006666666000000000808......",  // y 28
+      ".......800800000000ccccc66000000000808......",  // y 29
+      ".......800800000000cccccc6000000000088......",  // y 30
+      ".......80800000000ccccccc6c00000000088......",  // y 31
+      ".....0800800000cccccccccc22e220000008080....",  // y 32
+      ".....0800000cc99ccc22e2222eeee2cc0008080....",  // y 33
+      ".....8000ccccc99cc22eeee2ee6ee2c2ccc0008....",  // y 34
+      ".....80ccccccc99cc2ee6ee2ee6ee22e22ccc08....",  // y 35
+      "...808cccccccc99cc2ee6ee2eeeee22ee2cccc080..",  // y 36
+      "..088ccccccccc99cc2eeeee222e22ee6e22cccc800.",  // y 37
+      "..80cccccccccc11ccc22e2eee22222eee2cccccc00.",  // y 38
+      ".088cccc61199999122222ee6ee2ee2ee2216cccc000",  // y 39
+      ".008cccc6999999992ee22ee6ee2e66222e26cccc000",  // y 40
+      ".000ccc6c999999992eeaa2eee222eeeaeeea6ccc000",  // y 41
+      ".00.ccc6c99999999a2aaaaaa22a222aaae216ccc.00",  // y 42
+      "..0.ccc6c999999999a22222accccca222a916ccc.0.",  // y 43
+      "....ccc6c999999999999aaac666ccccc99116ccc...",  // y 44
+      "....cccc699999999999999cc6c6ccccccc16cccc...",  // y 45
+      "....cccc6919999119999999c6c6ccccccccc66cc...",  // y 46
+      "....ccccc691111999999999922229c66cccccc6c...",  // y 47
+      "....ccccc69999999999999992292211666cccccc...",  // y 48
+      "....ccccc6999999999999999299929911666ccccc..",  // y 49
+  };
   // A rim of stone-grey round her hair so that it stands out from the dark joints of the wall.
   PixelRows rim = woman;
   for (std::size_t r = 0; r < woman.size(); ++r) {
@@ -533,51 +532,6 @@ void DrawMainMenuArt(Canvas& canvas) {
     }
   }
   DrawPixels(canvas, 36, 6, rim);
-
-  // The flowers: rows 17-25, columns 55-72, the blooms fanned out at her chest, their stems
-  // gathered in her hand.
-  struct Bloom {
-    double x, y, radius;
-  };
-  // Big blooms with brown hearts and small ones, each on its own stem.
-  const Bloom blooms[] = {{57.5, 38.5, 2.3}, {61.5, 35.5, 1.3}, {64.5, 37.5, 2.3},
-                          {67.5, 34.5, 1.3}, {61.5, 41.5, 2.3}, {56.5, 42.5, 1.3},
-                          {67.5, 41.5, 1.3}};
-  const double handX = 63.5, handY = 45.5;
-  for (std::size_t i = 0; i < std::size(blooms); ++i) {
-    FillSolidShape(
-        canvas,
-        Stroke(blooms[i].x, blooms[i].y, handX - 0.5 + 0.4 * static_cast<double>(i % 3), handY, 1),
-        i % 2 == 0 ? 10 : 2);
-  }
-  FillSolidShape(canvas,
-                 Union({Stroke(55, 44.5, 59.5, 45.5, 1.5), Stroke(71, 44, 66.5, 45.2, 1.5)}),
-                 10);  // leaves
-  FillSolidShape(canvas, Union({Stroke(62.6, 46, 62, 49.9, 1.2), Stroke(64.2, 46, 65, 49.9, 1.2)}),
-                 2);  // stem ends below her hand
-  canvas.Paint([&](int x, int y) {
-    for (const Bloom& bloom : blooms) {
-      const double dx = x + 0.5 - bloom.x, dy = y + 0.5 - bloom.y;
-      const double d2 = dx * dx + dy * dy;
-      if (d2 <= 0.3 && bloom.radius >= 2) return 6;
-      if (d2 <= bloom.radius * bloom.radius) return 14;
-    }
-    return -1;
-  });
-  canvas.CommitPixels();
-  // Her left forearm comes up from the elbow, and the hand closes round the stems, the
-  // fingers creased brown.
-  FillSolidShape(canvas, Stroke(72.5, 52, 66, 47.5, 4.2), 12);
-  FillSolidShape(canvas, Stroke(74, 51.5, 68.5, 48.5, 1), 6);
-  // Where it crosses the upper arm, a crease in brown along its upper edge.
-  FillSolidShape(canvas, Stroke(68.6, 46.4, 73.8, 50.2, 0.9), 6);
-  FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2), 12);
-  canvas.Paint([&](int x, int y) {
-    if (y == 45 && (x == 62 || x == 64)) return 6;
-    if (y == 47 && x >= 62 && x <= 64) return 6;
-    return -1;
-  });
-  canvas.CommitPixels();
 
   // The speech balloon on a black margin cut into the wall: half blocks along its top and
   // bottom edges, the corners left out so that it looks round, and its tail a wedge that
