@@ -716,37 +716,59 @@ void DrawViewerHeaderArt(Canvas& canvas) {
                       : n < 0.9  ? Mix(1, 9, 2)
                                  : Mix(9, 7, 2);
       if (row == 2 && n > 0.93) look = Solid(7);
+      // No grey breaks in the sky round its eyes, so that their whites stand clear.
+      if (column >= 49 && column <= 65 && n >= 0.75) look = Mix(1, 9, 2);
       PutLook(canvas, column, row, look);
     }
   }
-  // The wall top: a light grey coping over a black joint, then two courses of light grey
-  // bricks with black joints between them.
-  canvas.Fill(1, 3, 80, 3, UpperHalf, Attr(7, 0));
-  canvas.Fill(1, 4, 80, 5, FullBlock, Attr(7, 0));
-  for (int column = 1; column <= 80; ++column) {
-    if (column % 10 == 6) canvas.Put(column, 4, RightHalf, Attr(7, 0));
-    if (column % 10 == 1) canvas.Put(column, 5, RightHalf, Attr(7, 0));
-  }
+  // The wall top, lit from the upper left like the stones of the menu screen: a coping of long
+  // stones whose upper faces catch the light in white up to the last pixel before a joint, the
+  // black line of the shadow under its edge, then a course of light grey bricks, each darker at
+  // its right-hand end.
+  constexpr int copingJoints[] = {9, 27, 38, 75};
+  constexpr int brickJoints[] = {4, 14, 23, 33, 42, 51, 61, 70};
+  const auto isIn = [](const auto& joints, int x) {
+    return std::find(std::begin(joints), std::end(joints), x) != std::end(joints);
+  };
+  canvas.Paint([&](int x, int y) {
+    if (y < 4) return -1;
+    if (y <= 5) {
+      if (isIn(copingJoints, x)) return 0;
+      return y == 4 && !isIn(copingJoints, x + 1) ? 15 : 7;
+    }
+    if (y == 6) return 0;
+    return isIn(brickJoints, x) ? 0 : 7;
+  });
+  canvas.CommitPixels();
+  // The brick ends beside the joints, in a light shade of dark grey (cell columns count
+  // from 1, pixels from 0, so column x is the pixel left of the joint at x).
+  for (int x : brickJoints) PutLook(canvas, x, 5, Mix(7, 8, 1));
 
-  // The creature peeking over, x 42-71: big round eyes on the sky squinting in at its own
-  // nose, a bulb of a nose with a glint hanging over the coping, and its hands on the wall,
-  // three fingers each curled down over the edge.
-  DrawPixels(canvas, 42, 0,
-             {
-                 "..........fff...fff...........",  // y 0
-                 ".........ff00f.f00ff..........",  // y 1
-                 ".........7f00f.f00f7..........",  // y 2
-                 ".cccccc...7777c7777...cccccc..",  // y 3
-                 "ccccccccc...c7ccc....ccccccccc",  // y 4
-                 "cc6cc6cc6...ccccc6...6cc6cc6cc",  // y 5
-                 "cc6cc6cc6...cccc66...6cc6cc6cc",  // y 6
-                 "cc.cc.cc....cccc66....cc.cc.cc",  // y 7
-                 "............6ccc6.............",  // y 8
-                 ".............666..............",  // y 9
-             });
-  // The knuckles and the outer edges of the hands, turned from the light, in brown.
-  canvas.Put(43, 3, DarkShade, Attr(12, 6));
-  canvas.Put(72, 3, DarkShade, Attr(12, 6));
+  // The creature peeking over the wall, x 42-71, lit from the same side: two big round eyes on
+  // the sky, light grey on the side away from the light and looking down at the page; a long
+  // nose coming down between them to a bulb with a white glint that hangs over the coping,
+  // brown on its far side and underneath, with its two nostrils; and its hands gripping the
+  // coping, three knuckles of each standing up against the sky and three fingers curled down
+  // over its edge, each brown on its far side and at its tip.
+  const PixelRows creature = {
+      "..........fff...fff...........",  // y 0
+      ".........ffff7.ffff7..........",  // y 1
+      "cc.cc.cc.f00f7cf00f7.cc.cc.cc.",  // y 2
+      "ccccccccc.007cc6007..ccccccccc",  // y 3
+      "cc6cc6cc6....cc6.....cc6cc6cc6",  // y 4
+      "cc6cc6cc6...cccc6....cc6cc6cc6",  // y 5
+      "cc6cc6cc6...cfcc6....cc6cc6cc6",  // y 6
+      "66.66.66....cfcc6....66.66.66.",  // y 7
+      "............c4c46.............",  // y 8
+      ".............666..............",  // y 9
+  };
+  DrawPixels(canvas, 42, 0, creature);
+  // The shadows that its fingers and nose throw down and to the right onto the bricks.
+  for (int column : {45, 48, 51, 59, 60, 66, 69, 72}) {
+    if (ShownColour(canvas, column, 5, true) == 7 && ShownColour(canvas, column, 5, false) == 7) {
+      PutLook(canvas, column, 5, Mix(7, 8, 1));
+    }
+  }
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
 
