@@ -84,29 +84,6 @@ void FillShape(Canvas& canvas, const PixelTest& inside,
   canvas.CommitPixels();
 }
 
-void FillSolidShape(Canvas& canvas, const PixelTest& inside, int colour) {
-  canvas.Paint([&](int x, int y) { return inside(x, y) ? colour : -1; });
-  canvas.CommitPixels();
-}
-
-PixelTest Ellipse(double cx, double cy, double rx, double ry) {
-  return [=](int x, int y) {
-    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-}
-
-PixelTest Stroke(double x0, double y0, double x1, double y1, double width) {
-  return [=](int x, int y) {
-    const double px = x + 0.5, py = y + 0.5, dx = x1 - x0, dy = y1 - y0;
-    const double length2 = dx * dx + dy * dy;
-    const double t =
-        length2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0) : 0.0;
-    const double ex = px - (x0 + t * dx), ey = py - (y0 + t * dy);
-    return ex * ex + ey * ey <= width * width / 4;
-  };
-}
-
 PixelTest Union(std::vector<PixelTest> parts) {
   return [parts = std::move(parts)](int x, int y) {
     return std::any_of(parts.begin(), parts.end(), [&](const PixelTest& p) { return p(x, y); });
@@ -462,8 +439,9 @@ void DrawMainMenuArt(Canvas& canvas) {
   // shoulders to points; eyes level under arched brows, the nose drawn by its shadow, red
   // lips; a neck shadowed under the chin, round shoulders, bare arms creased where they meet
   // a light blue top with straps and a scoop neckline. At her chest a bunch of yellow blooms
-  // with brown hearts, each ringed in dark green, their stems gathered in her left hand, whose
-  // forearm comes up across her from the elbow.
+  // with brown hearts, each ringed in dark green, their stems gathered in her left hand, the
+  // thumb over them and the fingers creased brown, its forearm coming up across her from the
+  // elbow.
   const PixelRows woman = {
       ".................80000000000................",  // y 6
       "...............700880777777000..............",  // y 7
@@ -497,17 +475,17 @@ void DrawMainMenuArt(Canvas& canvas) {
       ".....80ccccccc99cc2ee6ee2ee6ee22e22ccc08....",  // y 35
       "...808cccccccc99cc2ee6ee2eeeee22ee2cccc080..",  // y 36
       "..088ccccccccc99cc2eeeee222e22ee6e22cccc800.",  // y 37
-      "..80cccccccccc11ccc22e2eee22222eee2cccccc00.",  // y 38
-      ".088cccc61199999122222ee6ee2ee2ee2216cccc000",  // y 39
-      ".008cccc6999999992ee22ee6ee2e66222e26cccc000",  // y 40
-      ".000ccc6c999999992eeaa2eee222eeeaeeea6ccc000",  // y 41
-      ".00.ccc6c99999999a2aaaaaa22a222aaae216ccc.00",  // y 42
-      "..0.ccc6c999999999a22222accccca222a916ccc.0.",  // y 43
+      "..80cccccccccc11ccc22e2eee2222eeee2cccccc00.",  // y 38
+      ".088cccc61199999122222ee6ee222eee2216cccc000",  // y 39
+      ".008cccc6999999992ee22ee6ee2ee6e22e26cccc000",  // y 40
+      ".000ccc6c999999992eeaaaeee222eeeaeee26ccc000",  // y 41
+      ".00.ccc6c9999999922aaaaaa2cccceaaae216ccc.00",  // y 42
+      "..0.ccc6c9999999999a2222accccc622a2916ccc.0.",  // y 43
       "....ccc6c999999999999aaac666ccccc99116ccc...",  // y 44
-      "....cccc699999999999999cc6c6ccccccc16cccc...",  // y 45
-      "....cccc6919999119999999c6c6ccccccccc66cc...",  // y 46
-      "....ccccc691111999999999922229c66cccccc6c...",  // y 47
-      "....ccccc69999999999999992292211666cccccc...",  // y 48
+      "....cccc6999999999999999cccc6cccccc16cccc...",  // y 45
+      "....cccc69199991199999996666c6ccccccc66cc...",  // y 46
+      "....ccccc691111999999999ccc6ccc66cccccc6c...",  // y 47
+      "....ccccc69999999999999996692211666cccccc...",  // y 48
       "....ccccc6999999999999999299929911666ccccc..",  // y 49
   };
   // A rim of stone-grey round her hair so that it stands out from the dark joints of the wall.
