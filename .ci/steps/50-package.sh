@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Debian package: built, checked by lintian and by its contents and Depends, installed
+# with apt-get, both installed programs run headless (their output must match the tested
+# build's byte for byte), the manual pages found and rendered, then the package removed.
+set -euo pipefail
+build="${BUILD:-build}"
+
+fail() { echo "package: $*" >&2; exit 1; }
+
+make deb BUILD="$build"
+deb=$(ls "$build"/package/vantornet_*.deb)
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one package, found: $deb"
+
+echo "-- manual pages"
+for page in "$build"/release/man/applyform.1 "$build"/release/man/comicshow.1; do
+  warnings=$(groff -ww -z -man "$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+done
+
+echo "-- lintian"
+lintian --fail-on error --tag-display-limit 0 "$deb"
+
+echo "-- contents"
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for file in ./usr/bin/applyform ./usr/bin/comicshow \
+            ./usr/share/man/man1/applyform.1.gz ./usr/share/man/man1/comicshow.1.gz \
+            ./usr/share/applications/applyform.desktop ./usr/share/applications/comicshow.desktop \
+            ./usr/share/icons/hicolor/128x128/apps/applyform.png \
+            ./usr/share/icons/hicolor/128x128/apps/comicshow.png \
+            ./usr/share/doc/vantornet/copyright ./usr/share/doc/vantornet/changelog.gz; do
+  grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
+done
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/vantornet/copyright)
+grep -q "^ 2015-2016 VileR" <<<"$copyright" || fail "the font pack's credit is missing"
+grep -q "^License: CC-BY-SA-4.0" <<<"$copyright" || fail "the font pack's licence is missing"
+grep -q "Attribution-ShareAlike 4.0 International Public" <<<"$copyright" ||
+  fail "the font pack's licence text is missing"
+
+echo "-- Depends"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends"
+depended=$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')
+for library in libsdl2-2.0-0 libpng16-16 libtinfo6; do
+  grep -qxF "$library" <<<"$depended" || fail "Depends does not name $library"
+done
+
+installed=no
+cleanup() { [ "$installed" = yes ] && apt-get -o DPkg::Lock::Timeout=600 remove -y -q vantornet >/dev/null || true; }
+trap cleanup EXIT
+
+echo "-- install"
+export DEBIAN_FRONTEND=noninteractive
+apt-get -o DPkg::Lock::Timeout=600 install -y -q --reinstall "./$deb" >/dev/null
+installed=yes
+[ "$(dpkg-query -W -f='${Status}' vantornet)" = "install ok installed" ] || fail "not installed"
+
+# Every library the installed programs load comes from a package that Depends names, so the
+# package also installs where the build's -dev packages are absent.
+for program in /usr/bin/applyform /usr/bin/comicshow; do
+  for library in $(objdump -p "$program" | awk '/NEEDED/ {print $2}'); do
+    path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
+    [ -n "$path" ] || fail "$program: $library not found"
+    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n1 | cut -d: -f1) ||
+      owner=$(dpkg -S "$path" | head -n1 | cut -d: -f1)
+    grep -qxF "$owner" <<<"$depended" || fail "$program needs $library ($owner), not in Depends"
+  done
+done
+
+echo "-- run"
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+keys="Enter $(printf 'Enter %.0s' $(seq 30)) \"ZED\" Enter Left Enter"
+(cd "$work" && /usr/bin/applyform --headless --keys "$keys" --screenshot end.bin) ||
+  fail "installed applyform exited with $?"
+[ -f "$work/ZED-vnt!.app" ] || fail "applyform wrote no application file"
+[ "$(grep -c $'\r$' "$work/ZED-vnt!.app")" -eq 41 ] || fail "the application file is not 41 lines"
+grep -q "Vantornet! Dedicated To The Art Scene" "$work/ZED-vnt!.app" || fail "wrong application file"
+mkdir "$work/tested"
+(cd "$work/tested" && "$OLDPWD/$build/bin/applyform" --headless --keys "$keys" --screenshot end.bin)
+cmp "$work/end.bin" "$work/tested/end.bin" || fail "installed applyform's screen differs from the build's"
+
+/usr/bin/comicshow --headless --record "$work/show" --tones 3 --answer 'a, b' --answer ok \
+  --trace "$work/show/trace.txt" || fail "installed comicshow exited with $?"
+"$build/bin/comicshow" --headless --record "$work/tested/show" --tones 3 --answer 'a, b' \
+  --answer ok --trace "$work/tested/show/trace.txt"
+for file in title.png starfield.png comic.png show.wav trace.txt; do
+  cmp "$work/show/$file" "$work/tested/show/$file" || fail "installed comicshow's $file differs"
+done
+[ "$(tail -n1 "$work/show/trace.txt" | cut -d' ' -f2-)" = "exit 0" ] || fail "comicshow did not end with 0"
+/usr/bin/applyform --version | grep -qx "applyform [0-9.]*" || fail "applyform --version"
+/usr/bin/comicshow --version | grep -qx "comicshow [0-9.]*" || fail "comicshow --version"
+
+echo "-- man"
+[ "$(man -w applyform)" = /usr/share/man/man1/applyform.1.gz ] || fail "man -w applyform: $(man -w applyform)"
+[ "$(man -w comicshow)" = /usr/share/man/man1/comicshow.1.gz ] || fail "man -w comicshow"
+for page in applyform comicshow; do
+  warnings=$(MANWIDTH=80 man --warnings "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man $page warns: $warnings"
+  MANWIDTH=80 man "$page" | grep -q "EXIT STATUS" || fail "man $page renders no EXIT STATUS"
+done
+
+echo "-- remove"
+apt-get -o DPkg::Lock::Timeout=600 remove -y -q vantornet >/dev/null
+installed=no
+[ ! -e /usr/bin/applyform ] && [ ! -e /usr/bin/comicshow ] || fail "remove left the programs behind"
+echo "package: ok"
