@@ -36,7 +36,7 @@ const char* const UsageText =
     "takes back a character, Enter ends the field. Ctrl-C is Ctrl-Break.\n"
     "\n"
     "The answers go to XXX-vnt!.app in the current directory, XXX being the prefix typed\n"
-    "last; quote the name in a shell: 'XXX-vnt!.app' (./-vnt!.app for an empty prefix).\n"
+    "last; quote the name in a shell: 'XXX-vnt!.app' ('./-vnt!.app' for an empty prefix).\n"
     "\n"
     "Environment:\n"
     "  TERM                 the terminal's type, looked up in terminfo\n"

@@ -36,6 +36,16 @@ grep -q "^License: CC-BY-SA-4.0" <<<"$copyright" || fail "the font pack's licenc
 grep -q "Attribution-ShareAlike 4.0 International Public" <<<"$copyright" ||
   fail "the font pack's licence text is missing"
 
+echo "-- make install"
+# The same files as the package, where PREFIX and DESTDIR say.
+stage=$(mktemp -d)
+make install BUILD="$build" PREFIX=/opt/vantornet DESTDIR="$stage" >/dev/null
+staged=$(cd "$stage/opt/vantornet" && find . -type f | sort)
+packaged=$(grep -v '/$' <<<"$contents" | sed 's|^\./usr/|./|' | sort)
+[ "$staged" = "$packaged" ] || fail "make install and the package differ: $(diff <(echo "$staged") <(echo "$packaged"))"
+"$stage/opt/vantornet/bin/applyform" --version >/dev/null || fail "the staged applyform does not run"
+rm -rf "$stage"
+
 echo "-- Depends"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
