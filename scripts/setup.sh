@@ -48,6 +48,7 @@ test_packages=(
   groff                 # checks the manual pages
   man-db                # man -l / man -w on the manual pages
   dpkg-dev              # dpkg-shlibdeps for the package's Depends
+  debootstrap           # a clean Debian 12 to install the package on in CI
   imagemagick           # compares and converts pictures in tests
 )
 
@@ -59,6 +60,7 @@ web_packages=(
 deb_packages=(
   dpkg-dev              # dpkg-shlibdeps for the package's Depends
   lintian               # checks the package
+  debootstrap           # a clean Debian 12 to install the package on in CI
   groff                 # checks the manual pages
   man-db                # man -l / man -w on the manual pages
 )

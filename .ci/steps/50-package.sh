@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built, checked by lintian and by its contents and Depends, installed
 # with apt-get, both installed programs run headless (their output must match the tested
-# build's byte for byte), the manual pages found and rendered, then the package removed.
+# build's byte for byte), the manual pages found and rendered, then the package removed;
+# last, installed and run on a fresh minimal Debian 12.
 set -euo pipefail
 build="${BUILD:-build}"
 
@@ -113,4 +114,32 @@ echo "-- remove"
 apt-get -o DPkg::Lock::Timeout=600 remove -y -q vantornet >/dev/null
 installed=no
 [ ! -e /usr/bin/applyform ] && [ ! -e /usr/bin/comicshow ] || fail "remove left the programs behind"
+echo "-- clean Debian 12"
+# A minimal Debian 12 with nothing of the build on it: the package must install there with
+# apt-get from its Depends alone, and both programs run. The archive is the one this
+# machine's apt uses.
+mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
+         awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
+[ -n "$mirror" ] || fail "no Debian archive configured for apt"
+root="$(pwd)/$build/clean-root"
+rm -rf "$root"
+trap 'cleanup; rm -rf "$work" "$root"' EXIT
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$build/debootstrap.log" 2>&1 ||
+  { tail -n 20 "$build/debootstrap.log"; fail "debootstrap failed"; }
+cp "$deb" "$root/tmp/"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+  /bin/bash -euo pipefail -c '
+    apt-get update -q >/dev/null
+    apt-get install -y -q --no-install-recommends /tmp/vantornet_*.deb >/dev/null
+    cd /tmp
+    applyform --headless --keys "Enter $(printf "Enter %.0s" $(seq 30)) \"ZED\" Enter Left Enter" \
+      --screenshot end.bin
+    [ -f "ZED-vnt!.app" ]
+    comicshow --headless --record rec --tones 3
+    [ -s rec/show.wav ]' </dev/null ||
+  fail "the package does not install or run on a clean Debian 12"
+cmp "$root/tmp/end.bin" "$work/end.bin" || fail "applyform on a clean system shows another screen"
+cmp "$root/tmp/rec/comic.png" "$work/tested/show/comic.png" || fail "comicshow on a clean system draws another comic"
+rm -rf "$root"
+
 echo "package: ok"
