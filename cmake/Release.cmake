@@ -63,12 +63,14 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/applyform/applyform.desktop
               ${PROJECT_SOURCE_DIR}/comicshow/comicshow.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz
-              ${PROJECT_SOURCE_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/docs/application-file.md
-              ${PROJECT_SOURCE_DIR}/docs/comicshow.md
+# The README's links (docs/screens/..., docs/comicshow.md) hold in the installed copy too.
+install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${package_doc_dir})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screens DESTINATION ${package_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/application-file.md
+              ${PROJECT_SOURCE_DIR}/docs/comicshow.md
+              ${PROJECT_SOURCE_DIR}/docs/performance.md
+        DESTINATION ${package_doc_dir}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screens DESTINATION ${package_doc_dir}/docs)
 
 # make deb: cpack -G DEB in the build directory.
 set(CPACK_GENERATOR DEB)
