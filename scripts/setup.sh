@@ -49,6 +49,7 @@ test_packages=(
   man-db                # man -l / man -w on the manual pages
   dpkg-dev              # dpkg-shlibdeps for the package's Depends
   debootstrap           # a clean Debian 12 to install the package on in CI
+  desktop-file-utils    # checks the desktop entries
   imagemagick           # compares and converts pictures in tests
 )
 
@@ -61,6 +62,7 @@ deb_packages=(
   dpkg-dev              # dpkg-shlibdeps for the package's Depends
   lintian               # checks the package
   debootstrap           # a clean Debian 12 to install the package on in CI
+  desktop-file-utils    # checks the desktop entries
   groff                 # checks the manual pages
   man-db                # man -l / man -w on the manual pages
 )

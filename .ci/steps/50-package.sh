@@ -18,6 +18,9 @@ for page in "$build"/release/man/applyform.1 "$build"/release/man/comicshow.1; d
   [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
 done
 
+echo "-- desktop entries"
+desktop-file-validate applyform/applyform.desktop comicshow/comicshow.desktop
+
 echo "-- lintian"
 lintian --fail-on error --tag-display-limit 0 "$deb"
 
