@@ -304,6 +304,15 @@ class WebPages(unittest.TestCase):
         wait_until("the end of the program", lambda: self.driver.execute_script(
             "return Page.ended && Page.exitCode === 0;"))
 
+    def test_applyform_ctrl_break_ends_the_program_as_natively(self):
+        self.driver.get(self.base + "applyform.html")
+        self.expect_cells("menu before Ctrl-Break", [])
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(Keys.PAUSE).key_up(
+            Keys.CONTROL).perform()
+        self.expect_cells("after Ctrl-Break", [("key", "Ctrl-Break")], exit_code=255)
+        wait_until("the end of the program", lambda: self.driver.execute_script(
+            "return Page.ended && Page.exitCode === 255;"))
+
     def test_both_pages_run_from_a_file_url_too(self):
         self.driver.get("file://" + os.path.join(ARGS.web_dir, "applyform.html"))
         self.expect_cells("menu from file://", [])
