@@ -441,8 +441,11 @@ class CursorBlink(unittest.TestCase):
 
         # 2 s hold about 17 halves of the cursor's 229 ms blink and 9 of the block's 457 ms.
         cursor_changes, block_changes = changes(cursor_on), changes(block_on)
-        self.assertGreaterEqual(cursor_changes, 10, cursor_on)
-        self.assertGreaterEqual(block_changes, 4, block_on)
+        def timeline(states):
+            return "".join("#" if on else "." for on in states)
+
+        self.assertGreaterEqual(cursor_changes, 10, timeline(cursor_on))
+        self.assertGreaterEqual(block_changes, 4, timeline(block_on))
         self.assertTrue(1.5 <= cursor_changes / block_changes <= 2.6,
                         (cursor_changes, block_changes))
         # Both count the same frames: every change of the block is drawn together with a
