@@ -26,7 +26,8 @@ const Page = {
   sources: [],
   clockStartMs: performance.now(),
   lastSample: 0,
-  scheduled: [],  // every sound handed to the device: [startSample, count, digest]
+  scheduled: [],  // every sound the show played: [startSample, count, digest]
+  queuedOnDevice: 0,  // how many of them reached a running audio device
   firstImageMs: null,  // when the first screen was drawn, from the start of the page's load
 
   embeddedWasm: null,  // set by NAME.wasm.js, for pages opened from file://
@@ -169,6 +170,7 @@ const Page = {
     source.buffer = buffer;
     source.connect(this.audio.destination);
     source.start(when, offset);
+    ++this.queuedOnDevice;
     source.startS = when;
     source.onended = () => {
       this.sources = this.sources.filter((other) => other !== source);

@@ -382,6 +382,10 @@ class WebPages(unittest.TestCase):
                 self.assertEqual(tone_start, loop[k - 2][0] + loop[k - 2][1])
             self.assertEqual(digest, sample_digest(native[tone_start - start:end - start]),
                              "samples of tone %d" % k)
+        # The key started the sound: the starfield's tones went to the audio device.
+        self.assertEqual(self.driver.execute_script(
+            "return [Page.audio.state, Page.audio.sampleRate];"), ["running", SAMPLE_RATE])
+        self.assertGreater(self.driver.execute_script("return Page.queuedOnDevice;"), 0)
         # Enter at the prompt ends the show.
         type_keys(self.driver, [("key", "Enter")])
         wait_until("the end of the show", lambda: self.driver.execute_script(
