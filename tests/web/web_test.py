@@ -136,8 +136,7 @@ def start_server(directory):
 def open_browser(download_dir):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1024,800",
-                     "--autoplay-policy=no-user-gesture-required"):
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1024,800"):
         options.add_argument(argument)
     options.add_experimental_option("prefs", {
         "download.default_directory": download_dir,
