@@ -356,6 +356,8 @@ class WebPages(unittest.TestCase):
         # Let the tone loop play a few tones before the key ends it.
         wait_until("three tones", lambda: self.driver.execute_script(
             "return Page.scheduled.length >= 3;"))
+        # No sound before a gesture: the tones so far were played on the page's clock only.
+        self.assertIsNone(self.driver.execute_script("return Page.audio;"))
         type_keys(self.driver, [("text", " ")])
         last = []
 
