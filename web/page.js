@@ -28,6 +28,7 @@ const Page = {
   lastSample: 0,
   scheduled: [],  // every sound the show played: [startSample, count, digest]
   queuedOnDevice: 0,  // how many of them reached a running audio device
+  bells: 0,
   firstImageMs: null,  // when the first screen was drawn, from the start of the page's load
 
   embeddedWasm: null,  // set by NAME.wasm.js, for pages opened from file://
@@ -184,12 +185,14 @@ const Page = {
     for (const source of this.sources) source.stop(Math.max(at, source.startS));
   },
 
-  // A short beep for the bell character, when the page may make sound.
+  // The bell character: the BIOS beeps the speaker at timer divisor 0x533, about 896 Hz.
+  // Heard once the page may make sound.
   bell() {
+    ++this.bells;
     if (!this.audioRunning()) return;
     const oscillator = this.audio.createOscillator();
     oscillator.type = "square";
-    oscillator.frequency.value = 800;
+    oscillator.frequency.value = 1193182 / 0x533;
     const gain = this.audio.createGain();
     gain.gain.value = 0.1;
     oscillator.connect(gain).connect(this.audio.destination);

@@ -205,6 +205,8 @@ def key_script(keys):
     for kind, value in keys:
         if kind == "key":
             tokens.append(value)
+        elif kind == "ctrl":
+            tokens.append("code:%d" % (ord(value) - ord("a") + 1))
         else:
             tokens.append('"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"')
     return " ".join(tokens)
@@ -212,7 +214,11 @@ def key_script(keys):
 
 def type_keys(driver, keys):
     for kind, value in keys:
-        ActionChains(driver).send_keys(SELENIUM_KEYS[value] if kind == "key" else value).perform()
+        if kind == "ctrl":
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys(value).key_up(
+                Keys.CONTROL).perform()
+        else:
+            ActionChains(driver).send_keys(SELENIUM_KEYS[value] if kind == "key" else value).perform()
 
 
 def run_applyform(work_dir, keys, screenshot=None, exit_code=124):
@@ -225,8 +231,9 @@ def run_applyform(work_dir, keys, screenshot=None, exit_code=124):
 
 
 # One application: each answer typed, a slip put right with Backspace, an arrow key inside a
-# field (which the form takes as two characters, 0 and the scan code), an empty answer, and
-# a letter beyond ASCII that must arrive as its code page 437 code.
+# field (which the form takes as two characters, 0 and the scan code), an empty answer, a
+# letter beyond ASCII that must arrive as its code page 437 code, and Ctrl-G, code 7, which
+# the field echoes as the bell.
 ANSWERS = [
     [("text", "Dark Avenger")], [("text", "Jo Blo\u00e9")], [("text", "23")],
     [("text", "+1 555 0100")], [("text", "Springfield")], [("text", "Ohio")],
@@ -235,7 +242,7 @@ ANSWERS = [
     ("key", "Backspace"), ("text", "t")], [("text", "2400/14400")], [("text", "555-0199")],
     [("text", "FrontDoor")], [("text", "yes")], [("text", "540")], [("text", "99")],
     [("text", "2 yrs")], [("text", "art")], [("text", "none")], [],
-    [("text", "x"), ("key", "Left"), ("text", "y")], [("text", "Fido")], [("text", "10")],
+    [("text", "x"), ("key", "Left"), ("text", "y")], [("text", "Fi"), ("ctrl", "g"), ("text", "do")], [("text", "10")],
     [("text", "I draw ANSI art and run a two-node board.")], [("text", "Echo areas: art, \"news\".")],
     [("text", "Back\\slash")], [("text", "")], [("text", "The end.")], [("text", "JOB")],
 ]
@@ -335,6 +342,7 @@ class WebPages(unittest.TestCase):
         with open(path, "rb") as f:
             downloaded = f.read()
         self.assertEqual(downloaded, native)
+        self.assertEqual(self.driver.execute_script("return Page.bells;"), 1)
         link = self.driver.execute_script(
             "const a = document.querySelector('#download a'); return a && a.download;")
         self.assertEqual(link, "JOB-vnt!.app")
