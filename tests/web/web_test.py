@@ -331,7 +331,9 @@ class WebPages(unittest.TestCase):
         run_applyform(native_dir, FORM_KEYS)
         with open(os.path.join(native_dir, "JOB-vnt!.app"), "rb") as f:
             native = f.read()
-        self.assertIn(b"Jo Blo\x82", native)  # the fixture does test code page 437
+        # The fixture does hold what it claims: code page 437, the bell, an arrow key's halves.
+        for typed in (b"Jo Blo\x82", b"Fi\x07do", b"x\x00Ky"):
+            self.assertIn(typed, native)
 
         self.driver.get(self.base + "applyform.html")
         self.expect_cells("menu before the form", [])
