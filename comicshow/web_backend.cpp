@@ -29,6 +29,8 @@ EM_JS(void, PagePlaySamples, (const std::int16_t* samples, int count, double sta
 
 EM_JS(void, PageSilenceFrom, (double sample), { Page.silenceFrom(sample); });
 
+EM_JS(void, PageRestSpeaker, (), { Page.restSpeaker(); });
+
 namespace comicshow {
 
 namespace {
@@ -129,6 +131,9 @@ void WebBackend::Wait(int timeoutMs) {
 }
 
 void WebBackend::WaitForKey() {
+  // No tone can be asked for while the show waits for a key: once what is queued has played
+  // out, the page may suspend its sound device until the next one.
+  PageRestSpeaker();
   while (keys_->Empty()) Wait(-1);
 }
 

@@ -24,7 +24,11 @@ const Page = {
   audio: null,
   audioBaseS: null,  // device time of the show's sample 0
   sources: [],
-  clockStartMs: performance.now(),
+  audioResting: false,  // suspended by restSpeaker, until the next sound
+  restWanted: false,  // the show waits with the speaker quiet
+  waking: null,  // sounds that wait for the device to resume: [samples, startSample]
+  anchorMs: performance.now(),
+  anchorSample: 0,
   lastSample: 0,
   scheduled: [],  // every sound the show played: [startSample, count, digest]
   queuedOnDevice: 0,  // how many of them reached a running audio device
@@ -55,14 +59,19 @@ const Page = {
     });
   },
 
-  start(canvas) {
+  // options.speaker: the program plays the speaker throughout, so the first gesture starts
+  // the sound; without it the page makes sound only for the bell.
+  start(canvas, options = {}) {
     this.canvas = canvas;
     this.context = canvas.getContext("2d", { alpha: false });
+    this.speaker = Boolean(options.speaker);
     this.fit();
     window.addEventListener("resize", () => this.fit());
     document.addEventListener("keydown", (event) => this.keyDown(event));
     // A click is a gesture too: it lets the sound start without typing a key at the show.
-    document.addEventListener("mousedown", () => this.startAudio());
+    document.addEventListener("mousedown", () => {
+      if (this.speaker) this.startAudio();
+    });
   },
 
   // The canvas keeps its native size; CSS shows it at 4:3, as the monitor spread the picture
@@ -80,7 +89,7 @@ const Page = {
   },
 
   keyDown(event) {
-    this.startAudio();
+    if (this.speaker) this.startAudio();
     if (this.ended || event.metaKey) return;
     // Leave the browser its own shortcuts: reload, new tab or window, close, address bar.
     if (event.ctrlKey && !event.altKey && "rtnwlq".includes(event.key.toLowerCase())) return;
@@ -132,21 +141,26 @@ const Page = {
         this.audio = new AudioContext();
       }
     }
-    if (this.audio.state === "suspended") this.audio.resume();
+    if (this.audio.state === "suspended" && !this.audioResting) this.audio.resume();
   },
 
   audioRunning() {
-    return this.audio !== null && this.audio.state === "running";
+    return this.audio !== null && this.audio.state === "running" && !this.audioResting;
+  },
+
+  // The page's clock, in samples, carried on from wherever the show's clock last was when
+  // the page took over from the device.
+  pageClockSample() {
+    return this.anchorSample + ((performance.now() - this.anchorMs) * SampleRateHz) / 1000;
   },
 
   // The show's clock in samples: the page's clock until sound runs, then the device's, so
   // that tones queued on it follow one another exactly however the page's timers fall.
   clockSample() {
-    const pageSample = ((performance.now() - this.clockStartMs) * SampleRateHz) / 1000;
-    let sample = pageSample;
+    let sample = this.pageClockSample();
     if (this.audioRunning()) {
       if (this.audioBaseS === null) {
-        this.audioBaseS = this.audio.currentTime + AudioStartLatencyS - pageSample / SampleRateHz;
+        this.audioBaseS = this.audio.currentTime + AudioStartLatencyS - sample / SampleRateHz;
       }
       sample = (this.audio.currentTime - this.audioBaseS) * SampleRateHz;
     }
@@ -154,9 +168,49 @@ const Page = {
     return this.lastSample;
   },
 
+  // The show waits with the speaker quiet: the device is suspended, so that an idle tab
+  // keeps no audio thread busy rendering silence, and the page's clock carries on.
+  restSpeaker() {
+    this.restWanted = true;
+    if (!this.audioRunning()) return;
+    // The last sound may still be playing out on the device: rest once it has.
+    const busyS = Math.max(0, ...this.sources.map((source) => source.endS)) -
+                  this.audio.currentTime;
+    if (busyS > 0) {
+      setTimeout(() => {
+        if (this.restWanted) this.restSpeaker();
+      }, busyS * 1000 + 20);
+      return;
+    }
+    this.anchorSample = this.clockSample();
+    this.anchorMs = performance.now();
+    this.audioResting = true;
+    this.audioBaseS = null;
+    this.audio.suspend();
+  },
+
   playSamples(samples, startSample) {
     this.scheduled.push([startSample, samples.length, SampleDigest(samples)]);
-    if (!this.audioRunning() || this.audioBaseS === null) return;
+    this.restWanted = false;
+    if (this.audioResting) {
+      // Wake the device; what is asked for meanwhile waits for it, then plays what is left.
+      this.audioResting = false;
+      this.waking = [];
+      this.audio.resume().then(() => {
+        this.clockSample();
+        const waiting = this.waking;
+        this.waking = null;
+        for (const [queued, start] of waiting) this.queueOnDevice(queued, start);
+      });
+    }
+    if (this.waking) {
+      this.waking.push([samples.slice(), startSample]);
+      return;
+    }
+    if (this.audioRunning() && this.audioBaseS !== null) this.queueOnDevice(samples, startSample);
+  },
+
+  queueOnDevice(samples, startSample) {
     const buffer = this.audio.createBuffer(1, samples.length, SampleRateHz);
     const channel = buffer.getChannelData(0);
     for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
@@ -173,6 +227,7 @@ const Page = {
     source.start(when, offset);
     ++this.queuedOnDevice;
     source.startS = when;
+    source.endS = when + buffer.duration - offset;
     source.onended = () => {
       this.sources = this.sources.filter((other) => other !== source);
     };
@@ -180,7 +235,7 @@ const Page = {
   },
 
   silenceFrom(sample) {
-    if (this.audioBaseS === null) return;
+    if (this.audioBaseS === null || !this.audioRunning()) return;
     const at = Math.max(this.audioBaseS + sample / SampleRateHz, this.audio.currentTime);
     for (const source of this.sources) source.stop(Math.max(at, source.startS));
   },
@@ -189,7 +244,9 @@ const Page = {
   // Heard once the page may make sound.
   bell() {
     ++this.bells;
-    if (!this.audioRunning()) return;
+    // The bell comes from a typed key, a gesture, so the device may start for it.
+    this.startAudio();
+    if (!this.audio) return;
     const oscillator = this.audio.createOscillator();
     oscillator.type = "square";
     oscillator.frequency.value = 1193182 / 0x533;
@@ -198,10 +255,15 @@ const Page = {
     oscillator.connect(gain).connect(this.audio.destination);
     oscillator.start();
     oscillator.stop(this.audio.currentTime + 0.2);
+    oscillator.onended = () => {
+      if (!this.speaker && this.audio.state === "running") this.audio.suspend();
+    };
   },
 
   programEnded(exitCode) {
     this.ended = true;
+    // Nothing sounds after the end; closing the device frees its thread.
+    if (this.audio) this.audio.close();
     this.exitCode = exitCode;
     document.body.classList.add("ended");
     const status = document.getElementById("status");

@@ -45,13 +45,34 @@ def main_thread_seconds(driver):
     return {m["name"]: m["value"] for m in metrics}["TaskDuration"]
 
 
+def browser_cpu_seconds(profile_dir):
+    """User and system CPU of every process of this browser (its profile in the command line)."""
+    ticks = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if profile_dir.encode() not in f.read():
+                    continue
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks += int(fields[11]) + int(fields[12])  # utime, stime
+        except OSError:
+            continue
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 def idle_cpu(driver, what):
     driver.execute_cdp_cmd("Performance.enable", {})
-    before, start = main_thread_seconds(driver), time.monotonic()
+    profile = driver.capabilities["chrome"]["userDataDir"]
+    before, all_before = main_thread_seconds(driver), browser_cpu_seconds(profile)
+    start = time.monotonic()
     time.sleep(IDLE_S)
-    used, elapsed = main_thread_seconds(driver) - before, time.monotonic() - start
-    print("idle %-28s %.2f %% of one core (main thread, %d s)" % (what, 100 * used / elapsed,
-                                                                    IDLE_S))
+    elapsed = time.monotonic() - start
+    used = main_thread_seconds(driver) - before
+    all_used = browser_cpu_seconds(profile) - all_before
+    print("idle %-24s %.2f %% of one core on the page's main thread, %.2f %% in all the "
+          "browser's processes (%d s)" % (what, 100 * used / elapsed, 100 * all_used / elapsed,
+                                          IDLE_S))
 
 
 def wait_for(driver, script, timeout_s=60):
@@ -86,16 +107,17 @@ def main():
                 times.append(driver.execute_script("return Page.firstImageMs;"))
             print("start-up %-10s first screen after %.0f ms (median of %d loads, from %.0f to "
                   "%.0f)" % (program, statistics.median(times), LOADS, min(times), max(times)))
+        # The browser's own idle, for comparison: an empty page.
+        driver.get("about:blank")
+        idle_cpu(driver, "an empty page")
         driver.get(base + "applyform.html")
         wait_for(driver, "return Page.firstImageMs !== null;")
         idle_cpu(driver, "applyform at its menu")
         driver.get(base + "comicshow.html")
         wait_for(driver, "return Page.scheduled.length >= 1;")
         ActionChains(driver).send_keys(" ").perform()
-        # The prompt is the last screen: the show waits there with nothing scheduled.
-        wait_for(driver, "return Page.scheduled.length > 1 && performance.now() - "
-                 "Page.clockStartMs - Page.scheduled[Page.scheduled.length - 1][0] / 44.1 "
-                 "> 5000;")
+        # At the prompt the show waits for a key with the speaker quiet, and rests it.
+        wait_for(driver, "return Page.audioResting;")
         idle_cpu(driver, "comicshow at its prompt")
     finally:
         driver.quit()

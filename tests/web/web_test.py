@@ -393,10 +393,12 @@ class WebPages(unittest.TestCase):
                 self.assertEqual(tone_start, loop[k - 2][0] + loop[k - 2][1])
             self.assertEqual(digest, sample_digest(native[tone_start - start:end - start]),
                              "samples of tone %d" % k)
-        # The key started the sound: the starfield's tones went to the audio device.
-        self.assertEqual(self.driver.execute_script(
-            "return [Page.audio.state, Page.audio.sampleRate];"), ["running", SAMPLE_RATE])
+        # The key started the sound: the starfield's tones went to the audio device, which
+        # rests (suspended) while the show waits at the prompt with the speaker quiet.
+        self.assertEqual(self.driver.execute_script("return Page.audio.sampleRate;"), SAMPLE_RATE)
         self.assertGreater(self.driver.execute_script("return Page.queuedOnDevice;"), 0)
+        wait_until("the speaker to rest at the prompt", lambda: self.driver.execute_script(
+            "return Page.audioResting && Page.audio.state === 'suspended';"))
         # Enter at the prompt ends the show.
         type_keys(self.driver, [("key", "Enter")])
         wait_until("the end of the show", lambda: self.driver.execute_script(
