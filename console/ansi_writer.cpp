@@ -48,8 +48,10 @@ constexpr int MaxResentCells = 3;
 constexpr int EraseLineWorthCells = 3;
 constexpr int EraseCharactersWorthCells = 10;
 
-// Fewest cells a scroll must save to be worth trying: it costs 10-16 bytes.
+// Fewest cells a scroll must save to be worth trying (it costs 10-16 bytes), and how many
+// of the most promising are tried.
 constexpr int ScrollWorthCells = 8;
+constexpr std::size_t ScrollsTried = 4;
 
 // Glyphs with no foreground pixels: the colour they are drawn in cannot be seen.
 constexpr bool ShowsNoInk(char32_t glyph) {
@@ -281,12 +283,14 @@ void AnsiWriter::PlaceCursor(std::string& out, const CursorState& cursor) {
   }
 }
 
-// The region whose rows, moved up or down, would show the most cells of the new screen
-// that the terminal does not show now, counting the rows a scroll blanks as lost.
-std::optional<AnsiWriter::Scroll> AnsiWriter::FindScroll(const TextScreen& screen,
-                                                         const CursorState& cursor) const {
+// For each distance up and down, the region whose rows, moved so far, would show the most
+// cells of the new screen that the terminal does not show now, counting the rows a scroll
+// blanks as lost; the most promising first.
+std::vector<AnsiWriter::Scroll> AnsiWriter::FindScrolls(const TextScreen& screen,
+                                                        const CursorState& cursor) const {
+  std::vector<std::pair<int, Scroll>> found;
   if (!features_.scrollRegion || !(features_.scrollUpDown || features_.deleteInsertLine)) {
-    return std::nullopt;
+    return {};
   }
   // right[row][ScreenRows + shift]: cells of the new row shown by the terminal's row + shift.
   std::array<std::array<int, 2 * ScreenRows + 1>, ScreenRows + 1> right{};
@@ -309,9 +313,9 @@ std::optional<AnsiWriter::Scroll> AnsiWriter::FindScroll(const TextScreen& scree
     return sum;
   };
 
-  std::optional<Scroll> best;
-  int bestGain = ScrollWorthCells;
   for (int lines = 1; lines < ScreenRows; ++lines) {
+    std::optional<Scroll> best;
+    int bestGain = ScrollWorthCells;
     // Up: new rows top..end come from top+lines..end+lines; end+1..end+lines are blanked.
     int run = 0, start = 1;
     for (int end = 1; end + lines <= ScreenRows; ++end) {
@@ -326,6 +330,9 @@ std::optional<AnsiWriter::Scroll> AnsiWriter::FindScroll(const TextScreen& scree
         best = Scroll{start, end + lines, lines};
       }
     }
+    if (best) found.emplace_back(bestGain, *best);
+    best.reset();
+    bestGain = ScrollWorthCells;
     // Down: new rows begin..bottom come from begin-lines..bottom-lines; begin-lines..begin-1
     // are blanked.
     run = 0;
@@ -342,8 +349,15 @@ std::optional<AnsiWriter::Scroll> AnsiWriter::FindScroll(const TextScreen& scree
         best = Scroll{begin - lines, bottom, -lines};
       }
     }
+    if (best) found.emplace_back(bestGain, *best);
   }
-  return best;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Scroll> scrolls;
+  for (std::size_t i = 0; i < found.size() && i < ScrollsTried; ++i) {
+    scrolls.push_back(found[i].second);
+  }
+  return scrolls;
 }
 
 void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextScreen& screen) {
@@ -430,21 +444,24 @@ std::string AnsiWriter::Update(const TextScreen& screen, const CursorState& curs
     state_.at = std::pair{1, 1};
     state_.cells.fill({U' ', -1, static_cast<std::int8_t>(fill.value_or(-1))});
     valid_ = true;
-  } else if (const std::optional<Scroll> scroll = FindScroll(screen, cursor)) {
-    // Both ways, and the shorter wins: the picture is the same.
+  } else if (const std::vector<Scroll> scrolls = FindScrolls(screen, cursor); !scrolls.empty()) {
+    // Each way, and the shortest wins: the picture is the same.
     const State before = state_;
-    std::string plain;
-    DrawCells(plain, screen, cursor);
-    PlaceCursor(plain, cursor);
-    const State afterPlain = state_;
-    state_ = before;
-    ApplyScroll(out, *scroll, screen);
     DrawCells(out, screen, cursor);
     PlaceCursor(out, cursor);
-    if (plain.size() <= out.size()) {
-      state_ = afterPlain;
-      return plain;
+    State best = state_;
+    for (const Scroll& scroll : scrolls) {
+      state_ = before;
+      std::string scrolled;
+      ApplyScroll(scrolled, scroll, screen);
+      DrawCells(scrolled, screen, cursor);
+      PlaceCursor(scrolled, cursor);
+      if (scrolled.size() < out.size()) {
+        out = std::move(scrolled);
+        best = state_;
+      }
     }
+    state_ = best;
     return out;
   }
   DrawCells(out, screen, cursor);

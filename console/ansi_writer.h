@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/cga_palette.h"
 #include "console/display.h"
@@ -109,7 +110,7 @@ class AnsiWriter {
     int top = 0, bottom = 0, lines = 0;
   };
 
-  std::optional<Scroll> FindScroll(const TextScreen& screen, const CursorState& cursor) const;
+  std::vector<Scroll> FindScrolls(const TextScreen& screen, const CursorState& cursor) const;
   void ApplyScroll(std::string& out, const Scroll& scroll, const TextScreen& screen);
   void DrawCells(std::string& out, const TextScreen& screen, const CursorState& cursor);
   void DrawRow(std::string& out, const TextScreen& screen, const CursorState& cursor, int row);
