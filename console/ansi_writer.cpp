@@ -379,24 +379,31 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
     if (*most > 0) SetColors(out, std::nullopt, static_cast<int>(most - blanks.begin()));
   }
   const bool wholeScreen = scroll.top == 1 && scroll.bottom == ScreenRows;
-  if (!wholeScreen) {
-    out += "\x1b[";  // DECSTBM, which also takes the cursor home
-    AppendNumber(out, scroll.top);
-    out += ';';
-    AppendNumber(out, scroll.bottom);
-    out += 'r';
-    state_.at = std::pair{1, 1};
-  }
-  if (features_.scrollUpDown) {
-    out += Csi(lines, up ? 'S' : 'T');
-  } else {
-    // Lines deleted at the region's top pull the rest up; lines inserted there push it down.
+  if (scroll.bottom == ScreenRows && features_.deleteInsertLine &&
+      !(wholeScreen && features_.scrollUpDown)) {
+    // Down to the last row no region is needed: lines deleted at the top pull the rest up,
+    // lines inserted there push the rest down and off the bottom.
     MoveTo(out, 1, scroll.top);
     out += Csi(lines, up ? 'M' : 'L');
-  }
-  if (!wholeScreen) {
-    out += "\x1b[r";  // the whole screen again; home again
-    state_.at = std::pair{1, 1};
+  } else {
+    if (!wholeScreen) {
+      out += "\x1b[";  // DECSTBM, which also takes the cursor home
+      AppendNumber(out, scroll.top);
+      out += ';';
+      AppendNumber(out, scroll.bottom);
+      out += 'r';
+      state_.at = std::pair{1, 1};
+    }
+    if (features_.scrollUpDown) {
+      out += Csi(lines, up ? 'S' : 'T');
+    } else {
+      MoveTo(out, 1, scroll.top);
+      out += Csi(lines, up ? 'M' : 'L');
+    }
+    if (!wholeScreen) {
+      out += "\x1b[r";  // the whole screen again; home again
+      state_.at = std::pair{1, 1};
+    }
   }
 
   // The same moves in what the terminal is known to show.
