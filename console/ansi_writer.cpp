@@ -268,8 +268,115 @@ void AnsiWriter::DrawRow(std::string& out, const TextScreen& screen, const Curso
   }
 }
 
+// The cells of a row that need sending, in passes of one colour each, so that cells of two
+// colours side by side cost a cursor jump instead of a colour change each time.
+void AnsiWriter::DrawRowByColor(std::string& out, const TextScreen& screen,
+                                const CursorState& cursor, int row) {
+  struct Group {
+    std::optional<int> foreground;  // none: blanks only, any foreground draws them
+    int background;
+    std::vector<int> columns;
+  };
+  std::vector<Group> groups;
+  std::array<bool, ScreenColumns + 2> pending{};
+  std::vector<int> inkless;
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const TextCell cell = screen.Cell(column, row);
+    if (Shows(state_.Cell(column, row), cell, UnderCursor(cursor, column, row))) continue;
+    pending[static_cast<std::size_t>(column)] = true;
+    if (ShowsNoInk(GlyphOf(cell)) && !UnderCursor(cursor, column, row)) {
+      inkless.push_back(column);
+      continue;
+    }
+    const int foreground = Foreground(cell.attribute), background = Background(cell.attribute);
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+      return g.foreground == foreground && g.background == background;
+    });
+    if (group == groups.end()) group = groups.insert(groups.end(), {foreground, background, {}});
+    group->columns.push_back(column);
+  }
+  // Blanks go with the biggest group of their background, whatever its foreground.
+  for (const int column : inkless) {
+    const int background = Background(screen.Cell(column, row).attribute);
+    Group* best = nullptr;
+    for (Group& group : groups) {
+      if (group.background == background &&
+          (best == nullptr || group.columns.size() > best->columns.size())) {
+        best = &group;
+      }
+    }
+    if (best == nullptr) best = &groups.emplace_back(Group{std::nullopt, background, {}});
+    best->columns.push_back(column);
+  }
+  for (Group& group : groups) std::sort(group.columns.begin(), group.columns.end());
+  // The current colours first, then the biggest groups.
+  auto current = [&](const Group& group) {
+    return state_.background == group.background &&
+           (!group.foreground || state_.foreground == group.foreground);
+  };
+  std::stable_sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+    if (current(a) != current(b)) return current(a);
+    return a.columns.size() > b.columns.size();
+  });
+
+  for (const Group& group : groups) {
+    for (const int column : group.columns) {
+      // A short gap of cells that later passes paint anyway is filled with spaces, which
+      // costs less than jumping it.
+      if (state_.at && state_.at->second == row && state_.at->first < column &&
+          column - state_.at->first <= MaxResentCells && state_.background) {
+        bool later = true;
+        for (int gap = state_.at->first; gap < column; ++gap) {
+          later = later && pending[static_cast<std::size_t>(gap)];
+        }
+        for (int gap = state_.at->first; later && gap < column; ++gap) {
+          out += ' ';
+          state_.Cell(gap, row) = {U' ', static_cast<std::int8_t>(state_.foreground.value_or(-1)),
+                                   static_cast<std::int8_t>(*state_.background)};
+        }
+        if (later) state_.at = std::pair{column, row};
+      }
+      const TextCell cell = screen.Cell(column, row);
+      MoveTo(out, column, row);
+      SetColors(out, group.foreground, group.background);
+      AppendUtf8(out, GlyphOf(cell));
+      state_.Cell(column, row) = {GlyphOf(cell),
+                                  static_cast<std::int8_t>(state_.foreground.value_or(-1)),
+                                  static_cast<std::int8_t>(group.background)};
+      pending[static_cast<std::size_t>(column)] = false;
+      if (column < ScreenColumns) {
+        state_.at = std::pair{column + 1, row};
+      } else {
+        state_.at.reset();
+      }
+    }
+  }
+}
+
 void AnsiWriter::DrawCells(std::string& out, const TextScreen& screen, const CursorState& cursor) {
-  for (int row = 1; row <= ScreenRows; ++row) DrawRow(out, screen, cursor, row);
+  for (int row = 1; row <= ScreenRows; ++row) {
+    // Left to right, and by colour: the shorter wins, the row is the same.
+    const State before = state_;
+    std::string inOrder;
+    DrawRow(inOrder, screen, cursor, row);
+    const State afterInOrder = state_;
+    state_ = before;
+    std::string byColor;
+    const bool needed = !inOrder.empty();
+    if (needed) {
+      if (state_.cursorVisible.value_or(true)) {
+        byColor += "\x1b[?25l";
+        state_.cursorVisible = false;
+      }
+      DrawRowByColor(byColor, screen, cursor, row);
+    }
+    if (!needed || inOrder.size() <= byColor.size()) {
+      state_ = afterInOrder;
+      out += inOrder;
+    } else {
+      out += byColor;
+    }
+  }
 }
 
 void AnsiWriter::PlaceCursor(std::string& out, const CursorState& cursor) {

@@ -114,6 +114,8 @@ class AnsiWriter {
   void ApplyScroll(std::string& out, const Scroll& scroll, const TextScreen& screen);
   void DrawCells(std::string& out, const TextScreen& screen, const CursorState& cursor);
   void DrawRow(std::string& out, const TextScreen& screen, const CursorState& cursor, int row);
+  void DrawRowByColor(std::string& out, const TextScreen& screen, const CursorState& cursor,
+                      int row);
   void PlaceCursor(std::string& out, const CursorState& cursor);
   void HideCursorWhileDrawing(std::string& out);
   void MoveTo(std::string& out, int column, int row);
