@@ -20,8 +20,6 @@
 #include "applyform/shell.h"
 #include "bench/applyform/frames.h"
 #include "console/clock.h"
-#include "console/ansi_writer.h"
-#include <cstring>
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/key_script.h"
@@ -473,24 +471,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_terminal: recorded %zu updates for %zu steps\n", groups.size(),
                  steps.size());
     return 1;
-  }
-  if (const char* g = std::getenv("DUMP_GROUP")) {
-    console::AnsiWriter writer(console::ColorMode::Indexed256);
-    const std::size_t want = std::strtoul(g, nullptr, 10);
-    for (std::size_t i = 0; i <= want; ++i) {
-      for (const bench::Frame& f : groups[i]) {
-        const std::string out = writer.Update(f.screen, f.cursor);
-        if (i == want) {
-          for (unsigned char c : out) {
-            if (c == 0x1b) std::printf("\n^[");
-            else if (c < 0x20) std::printf("^%c", c ^ 0x40);
-            else std::putchar(c);
-          }
-          std::printf("\n== %zu bytes\n", out.size());
-        }
-      }
-    }
-    return 0;
   }
   Bytes(steps, groups, false);
   Bytes(steps, groups, true);
