@@ -56,26 +56,42 @@ struct ExitCase {
 TEST_F(CommandLine, ExitCodesAndMessages) {
   const ExitCase cases[] = {
       {"--help", 0, "--headless"},
-      {"--version", 0, "applyform "},
-      {"--frobnicate", 2, "unknown option --frobnicate"},
-      {"--keys", 2, "needs a value"},
-      {"--headless --keys 'Enterr'", 2, "unknown key in key script: Enterr"},
-      {"--headless --keys @/nonexistent/keys", 2, "cannot read key script"},
-      {"--screenshot shot.jpg", 2, ".bin, .txt, .ans or .png"},
+      {"-h", 0, "--export-screens DIR"},
+      {"--version", 0, "applyform " PROJECT_VERSION "\n"},
       {"", 1, "--headless"},  // no terminal on standard input
+      // Both forms of a value, abbreviations, and "--" ending the options.
       {"--headless --keys 'Right Right'", 124, ""},
-      {"--headless --keys 'Left Enter'", 0, ""},
+      {"--headless --keys='Left Enter'", 0, ""},
+      {"--head --keys 'Left Enter' --", 0, ""},
+      {"--headless --keys=@/nonexistent/keys", 2, "--keys: cannot read key script"},
       {"--headless --keys 'Right Enter Ctrl-Break'", 255, ""},
+      // Each bad command line: one line naming the option and pointing at --help.
+      {"--frobnicate", 2, "unknown option '--frobnicate' (see applyform --help)"},
+      {"--frobnicate=3", 2, "unknown option '--frobnicate' (see"},
+      {"-x", 2, "unknown option '-x' (see"},
+      {"-hx", 2, "unknown option '-x' (see"},
+      {"--he", 2, "ambiguous option '--he' (see"},
+      {"--help=yes", 2, "option '--help' takes no value (see"},
+      {"--keys", 2, "option '--keys' needs a value (see"},
+      {"--headless --trace", 2, "option '--trace' needs a value (see"},
+      {"--trace=", 2, "--trace needs a file name (see"},
+      {"--export-screens=", 2, "--export-screens needs a directory (see"},
+      {"--headless --keys 'Enterr'", 2, "--keys: unknown key in key script: Enterr (see"},
+      {"--screenshot shot.jpg", 2, "ending in .bin, .txt, .ans or .png, not 'shot.jpg' (see"},
+      {"--headless stray", 2, "unexpected argument 'stray' (see"},
+      {"--headless -- --keys Enter", 2, "unexpected argument '--keys' (see"},
   };
   for (const ExitCase& c : cases) {
     const Result result = RunProgram(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n"
                                                              << result.output;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1)
+          << c.arguments << "\n"
+          << result.output;
+    }
   }
-  // A bad command line is one line.
-  const Result bad = RunProgram("--frobnicate");
-  EXPECT_EQ(std::count(bad.output.begin(), bad.output.end(), '\n'), 1);
 }
 
 TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
