@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config make
   libncurses-dev        # terminal set-up, key decoding, resizes (ncursesw + terminfo)
+  ncurses-term          # xterm-direct, the direct-colour entry the ncurses reference in bench/ uses
   libgtest-dev          # unit and end-to-end tests
   libvterm-dev          # terminal emulator that reads the real binary's output in tests
   libsdl2-dev           # windows and sound

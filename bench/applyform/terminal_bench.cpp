@@ -81,52 +81,38 @@ std::vector<Step> Steps() {
   return steps;
 }
 
-// A display that records every picture the program shows, on a virtual clock, and hands
-// over the next key once the picture has held still for as long as the terminal runs
-// below wait for: the same frames, grouped the same way.
-class RecordingDisplay final : public console::Display {
+// A display that records every picture the program shows, with a keyboard that types
+// the next key only when the program waits for one with nothing else to do, as the
+// terminal run below types each key once the picture has settled: the same frames,
+// grouped by the key that led to them.
+class Recorder final : public console::Display, public console::KeySource {
  public:
-  RecordingDisplay(console::VirtualClock& clock, std::vector<console::ScriptItem> keys)
-      : clock_(clock), keys_(std::move(keys)) {
+  explicit Recorder(std::vector<console::ScriptItem> keys)
+      : console::KeySource(console::KeyScript{}), keys_(std::move(keys)) {
     groups_.emplace_back();
   }
 
   void Present(const console::TextScreen& screen, const console::CursorState& cursor) override {
-    if (last_ && last_->screen == screen && last_->cursor == cursor) return;
-    last_ = bench::Frame{screen, cursor};
-    groups_.back().push_back(*last_);
-    changedMs_ = clock_.NowMs();
+    groups_.back().push_back({screen, cursor});
   }
-
-  std::vector<console::InputEvent> WaitForInput(int timeoutMs) override {
-    // Like the terminal run, the next key comes once neither the picture nor a key has
-    // changed anything for a while.
-    const std::int64_t quietMs = clock_.NowMs() - changedMs_;
-    if (timeoutMs < 0) clock_.Advance(std::max<std::int64_t>(0, SettledMs - quietMs));
-    if (timeoutMs >= 0 && quietMs < SettledMs) {
-      clock_.Advance(timeoutMs);
-      return {};
-    }
-    if (clock_.NowMs() - changedMs_ < SettledMs) return {};
-    if (next_ == keys_.size()) return {console::InputEvent::Terminate(0)};
-    groups_.emplace_back();
-    changedMs_ = clock_.NowMs();
-    return keys_[next_++];
-  }
-
+  std::vector<console::InputEvent> WaitForInput(int) override { return {}; }
   void Bell() override {}
   void Restore() override {}
-  bool IsHeadless() const override { return false; }
+
+  std::vector<console::InputEvent> AwaitKeys(int timeoutMs) override {
+    if (timeoutMs >= 0) return {};
+    if (next_ == keys_.size()) return {console::InputEvent::Terminate(0)};
+    groups_.emplace_back();
+    return keys_[next_++];
+  }
+  std::vector<console::InputEvent> TypedMeanwhile(int) override { return {}; }
 
   const bench::FrameGroups& Groups() const { return groups_; }
 
  private:
-  console::VirtualClock& clock_;
   std::vector<console::ScriptItem> keys_;
   std::size_t next_ = 0;
   bench::FrameGroups groups_;
-  std::optional<bench::Frame> last_;
-  std::int64_t changedMs_ = 0;
 };
 
 bench::FrameGroups RecordFrames(const std::vector<Step>& steps) {
@@ -135,13 +121,13 @@ bench::FrameGroups RecordFrames(const std::vector<Step>& steps) {
     keys.push_back(console::KeyScript::Parse(steps[i].script).TakeNext());
   }
   console::VirtualClock clock;
-  RecordingDisplay display(clock, std::move(keys));
-  console::Console console(display, clock);
+  Recorder recorder(std::move(keys));
+  console::Console console(recorder, clock, recorder);
   try {
     applyform::RunProgram(console);
   } catch (const console::ProgramExit&) {
   }
-  return display.Groups();
+  return recorder.Groups();
 }
 
 // Whether the terminal shows the frame's characters (the colours of ncurses' direct mode

@@ -234,8 +234,11 @@ TEST(AnsiWriter, UpdatesBetweenScreensShowTheNewScreen) {
         EXPECT_EQ(Scrolls(bytes),
                   test.scrolls && can.scrollRegion && (can.scrollUpDown || can.deleteInsertLine));
         // Without bce an erase would leave the terminal's own background: never used.
-        if (!can.backgroundColorErase) EXPECT_FALSE(Erases(bytes));
-        if (can.backgroundColorErase && test.erases) EXPECT_TRUE(Erases(bytes));
+        if (!can.backgroundColorErase) {
+          EXPECT_FALSE(Erases(bytes));
+        } else if (test.erases) {
+          EXPECT_TRUE(Erases(bytes));
+        }
         if (mode.mode == ColorMode::Direct && test.cursor.Visible()) {
           // The terminal draws its cursor from the colours of the cell beneath it.
           const console::TextCell under = test.after.Cell(test.cursor.column, test.cursor.row);
