@@ -180,6 +180,23 @@ TEST_F(TerminalRun, ViewerScrollsWithEveryFormOfThePageKeys) {
   }
 }
 
+// Whatever the terminal was left showing by the screens before, each new one comes out right.
+TEST_F(TerminalRun, FromTheMenuIntoADocumentAndBackThenIntoTheForm) {
+  PtySession session(APPLYFORM_BINARY, Options());
+  Play(session, {
+                    {"\x1b[C", "Right"},
+                    {"\r", "Enter"},
+                    {"\x1b[B", "Down"},
+                    {"\x1b", "Esc"},
+                    {"\x1b[D", "Left"},
+                    {"\r", "Enter"},
+                    {"Z", "\"Z\""},
+                    {"\r", "Enter"},
+                });
+  session.Send("\x03");
+  ASSERT_TRUE(session.WaitForExit());
+}
+
 TEST_F(TerminalRun, TypedTextReachesTheFormAsCodePage437) {
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(std::string("LC_ALL=") + locale);

@@ -317,7 +317,13 @@ TEST(AnsiWriter, RandomUpdatesAlwaysShowTheModel) {
                     uniform(0, 1) ? console::CursorShapeShown : console::CursorShapeHidden};
         }
         SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(operation));
-        terminal.Feed(writer.Update(screen, cursor));
+        // In pieces, as a terminal reads them from a pseudo-terminal.
+        const std::string bytes = writer.Update(screen, cursor);
+        for (std::size_t at = 0; at < bytes.size();) {
+          const auto piece = static_cast<std::size_t>(uniform(1, 7));
+          terminal.Feed(std::string_view(bytes).substr(at, piece));
+          at += piece;
+        }
         ASSERT_EQ(testsupport::ScreenMismatch(terminal, screen, mode.expected), "");
         ASSERT_EQ(terminal.CursorVisible(), cursor.Visible());
         if (cursor.Visible()) {
