@@ -432,7 +432,9 @@ std::vector<AnsiWriter::Scroll> AnsiWriter::FindScrolls(const TextScreen& screen
       }
       run += at(end, lines) - at(end, 0);
       const int gain = run - lost(end + 1, end + lines);
-      if (gain > bestGain) {
+      // The whole screen scrolled up would fill the user's scrollback with old frames.
+      const bool wholeScreen = start == 1 && end + lines == ScreenRows;
+      if (gain > bestGain && (!wholeScreen || features_.deleteInsertLine)) {
         bestGain = gain;
         best = Scroll{start, end + lines, lines};
       }
@@ -486,10 +488,10 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
     if (*most > 0) SetColors(out, std::nullopt, static_cast<int>(most - blanks.begin()));
   }
   const bool wholeScreen = scroll.top == 1 && scroll.bottom == ScreenRows;
-  if (scroll.bottom == ScreenRows && features_.deleteInsertLine &&
-      !(wholeScreen && features_.scrollUpDown)) {
+  if (scroll.bottom == ScreenRows && features_.deleteInsertLine) {
     // Down to the last row no region is needed: lines deleted at the top pull the rest up,
-    // lines inserted there push the rest down and off the bottom.
+    // lines inserted there push the rest down and off the bottom. (Deleted lines, unlike
+    // lines scrolled off the whole screen, do not land in the terminal's scrollback.)
     MoveTo(out, 1, scroll.top);
     out += Csi(lines, up ? 'M' : 'L');
   } else {
