@@ -496,12 +496,14 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
     out += Csi(lines, up ? 'M' : 'L');
   } else {
     if (!wholeScreen) {
-      out += "\x1b[";  // DECSTBM, which also takes the cursor home
+      // DECSTBM. It takes the cursor home on most terminals, but not in every one's
+      // origin mode: where the cursor stands is left unknown.
+      out += "\x1b[";
       AppendNumber(out, scroll.top);
       out += ';';
       AppendNumber(out, scroll.bottom);
       out += 'r';
-      state_.at = std::pair{1, 1};
+      state_.at.reset();
     }
     if (features_.scrollUpDown) {
       out += Csi(lines, up ? 'S' : 'T');
@@ -510,8 +512,8 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
       out += Csi(lines, up ? 'M' : 'L');
     }
     if (!wholeScreen) {
-      out += "\x1b[r";  // the whole screen again; home again
-      state_.at = std::pair{1, 1};
+      out += "\x1b[r";  // the whole screen again
+      state_.at.reset();
     }
   }
 
