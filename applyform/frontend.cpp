@@ -2,6 +2,7 @@
 
 #include "console/headless_display.h"
 #include "console/terminal_display.h"
+#include "console/window_display.h"
 
 namespace applyform {
 
@@ -14,8 +15,12 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
     frontend.keys = std::make_unique<console::ScriptOnlyKeys>(std::move(script));
     return frontend;
   }
-  frontend.display = console::OpenTerminalDisplay(error);
-  frontend.screenIsStandardOutput = true;
+  if (options.window) {
+    frontend.display = console::OpenWindowDisplay(error);
+  } else {
+    frontend.display = console::OpenTerminalDisplay(error);
+    frontend.screenIsStandardOutput = true;
+  }
   if (!frontend.display) return std::nullopt;
   frontend.clock = std::make_unique<console::RealClock>();
   frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);

@@ -12,6 +12,8 @@ const char* const UsageText =
     "\n"
     "  --headless           run without a terminal, on a virtual clock; keys come only\n"
     "                       from --keys, and the run ends with code 124 when they run out\n"
+    "  --window             run in a window of its own, drawn as a VGA screen: Alt+Enter\n"
+    "                       toggles full screen, closing it is Ctrl-Break (needs DISPLAY)\n"
     "  --keys SCRIPT        type these keys first (in the terminal the keyboard takes over\n"
     "  --keys @FILE         after them): key names Enter Esc Backspace Tab Up Down Left\n"
     "                       Right PgUp PgDn Home End Insert Delete F1..F12 Ctrl-Break,\n"
@@ -25,8 +27,9 @@ const char* const UsageText =
     "  --version            show the version and exit\n"
     "\n"
     "Exit status: 0 after Quit!, 255 after Ctrl-Break, a run-time error code (for example\n"
-    "5 or 101) when the application file cannot be written, 1 without a terminal,\n"
-    "2 for a bad command line, 124 when a headless key script runs out.\n";
+    "5 or 101) when the application file cannot be written, 1 without a terminal\n"
+    "(with --window: without a display), 2 for a bad command line, 124 when a headless\n"
+    "key script runs out.\n";
 
 namespace {
 
@@ -60,6 +63,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     };
     if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--window") {
+      options.window = true;
     } else if (arg == "--keys") {
       std::string script = value();
       options.keys = script.starts_with("@") ? ReadScriptFile(script.substr(1)) : script;
@@ -79,6 +84,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else {
       throw OptionsError{"unknown option " + arg + " (see --help)"};
     }
+  }
+  if (options.headless && options.window) {
+    throw OptionsError{"--window and --headless exclude each other"};
   }
   return options;
 }

@@ -13,6 +13,7 @@ packages=(
   fonts-pc              # IBM VGA 9x16 / EGA 8x14 ROM font outlines
   xvfb xauth xdotool    # window smoke tests
   libx11-dev            # closes the window as a window manager would, in the window tests
+  libxtst-dev           # real key events (XTEST) for applyform's window tests
   ansilove              # independent reader of exported .ans files in tests
   tmux                  # manual checks and terminal tests
 )
