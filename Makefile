@@ -6,7 +6,7 @@ ifdef CI
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: setup configure build run show test bench clean
+.PHONY: setup configure build run run-window show test bench clean
 
 setup:
 	bash scripts/setup.sh
@@ -19,6 +19,9 @@ build: configure
 
 run: build
 	./$(BUILD)/bin/applyform
+
+run-window: build
+	./$(BUILD)/bin/applyform --window
 
 show: build
 	./$(BUILD)/bin/comicshow

@@ -179,9 +179,11 @@ class WindowDisplay final : public Display {
   void Bell() override {
     if (restored_ || !OpenAudio()) return;
     std::vector<std::int16_t> samples(BeepSampleRateHz * BeepLengthMs / 1000);
-    const int halfPeriod = BeepSampleRateHz / (2 * BeepFrequencyHz);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = (static_cast<int>(i) / halfPeriod) % 2 == 0 ? BeepAmplitude : -BeepAmplitude;
+      // Half periods counted from the sample number: the pitch holds on average, not
+      // rounded to a whole number of samples.
+      const std::size_t halfPeriods = i * 2 * BeepFrequencyHz / BeepSampleRateHz;
+      samples[i] = halfPeriods % 2 == 0 ? BeepAmplitude : -BeepAmplitude;
     }
     SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof samples[0]));
     SDL_PauseAudioDevice(audio_, 0);

@@ -62,6 +62,7 @@ TEST_F(CommandLine, ExitCodesAndMessages) {
       {"--headless --keys 'Enterr'", 2, "unknown key in key script: Enterr"},
       {"--headless --keys @/nonexistent/keys", 2, "cannot read key script"},
       {"--screenshot shot.jpg", 2, ".bin, .txt, .ans or .png"},
+      {"--window --headless", 2, "--window and --headless"},
       {"", 1, "--headless"},  // no terminal on standard input
       {"--headless --keys 'Right Right'", 124, ""},
       {"--headless --keys 'Left Enter'", 0, ""},

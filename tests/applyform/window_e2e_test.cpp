@@ -169,7 +169,7 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   ASSERT_EQ(WaitForPicture(server, *window, menu), "");
 
   // Alt+Enter: the whole screen, with no window manager to help; then back.
-  server.PressKey(*window, "Return", false, true);
+  server.PressKey(*window, "Return", {"Alt_L"});
   console::RgbImage shown;
   for (int tries = 0; tries < 500 && shown.widthPx != 1280; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -178,7 +178,7 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   ASSERT_EQ(shown.widthPx, 1280);
   ASSERT_EQ(shown.heightPx, 1024);
   ASSERT_EQ(WaitForPicture(server, *window, menu), "") << "full screen";
-  server.PressKey(*window, "Return", false, true);
+  server.PressKey(*window, "Return", {"Alt_L"});
   for (int tries = 0; tries < 500 && shown.widthPx != 800; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     shown = server.Capture(*window);
@@ -191,6 +191,44 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   server.PressKey(*window, "Return");
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);
+}
+
+// Ctrl-G typed into a field is written as code 7: the bell, through the sound device
+// (SDL's disk driver here, which keeps the stream).
+TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  const fs::path sound = Dir() / "sound.raw";
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
+                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared";
+  ASSERT_TRUE(server.Resize(*window, 640, 480));
+  server.PressKey(*window, "Return");
+  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Enter")), "");
+  server.PressKey(*window, "g", {"Control_L"});
+
+  // Signed 16-bit mono at 44100 Hz: wait for the beep's 200 ms to have been played.
+  std::vector<std::int16_t> samples;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string bytes = testing::ReadBytes(sound);
+    samples.assign(reinterpret_cast<const std::int16_t*>(bytes.data()),
+                   reinterpret_cast<const std::int16_t*>(bytes.data()) + bytes.size() / 2);
+    const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });
+    if (samples.end() - first >= 8820) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });
+  ASSERT_GE(samples.end() - first, 8820) << "no beep reached the sound device";
+  // The pitch, from the sign changes over the first 100 ms: the PC's 896 Hz.
+  int changes = 0;
+  for (auto at = first + 1; at < first + 4410; ++at) changes += (*(at - 1) < 0) != (*at < 0);
+  EXPECT_NEAR(changes * 10 / 2.0, 896.0, 12.0);
+
+  server.RequestClose(*window);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 255);
 }
 
 TEST(WindowStart, WithoutADisplayOneLineNamesTheOptionAndDisplay) {

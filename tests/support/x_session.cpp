@@ -148,19 +148,21 @@ bool XServer::Resize(XWindowId window, int widthPx, int heightPx, int timeoutMs)
       timeoutMs);
 }
 
-void XServer::PressKey(XWindowId window, std::string_view keysym, bool shift, bool alt) {
+void XServer::PressKey(XWindowId window, std::string_view keysym,
+                       std::initializer_list<std::string_view> modifiers) {
   // With no window manager, keys go where the focus is put.
   XSetInputFocus(connection_, window, RevertToPointerRoot, CurrentTime);
-  const KeySym sym = XStringToKeysym(std::string(keysym).c_str());
-  const KeyCode code = XKeysymToKeycode(connection_, sym);
-  const KeyCode shiftCode = XKeysymToKeycode(connection_, XK_Shift_L);
-  const KeyCode altCode = XKeysymToKeycode(connection_, XK_Alt_L);
-  if (shift) XTestFakeKeyEvent(connection_, shiftCode, True, CurrentTime);
-  if (alt) XTestFakeKeyEvent(connection_, altCode, True, CurrentTime);
-  XTestFakeKeyEvent(connection_, code, True, CurrentTime);
-  XTestFakeKeyEvent(connection_, code, False, CurrentTime);
-  if (alt) XTestFakeKeyEvent(connection_, altCode, False, CurrentTime);
-  if (shift) XTestFakeKeyEvent(connection_, shiftCode, False, CurrentTime);
+  auto codeOf = [&](std::string_view name) {
+    return XKeysymToKeycode(connection_, XStringToKeysym(std::string(name).c_str()));
+  };
+  for (std::string_view modifier : modifiers) {
+    XTestFakeKeyEvent(connection_, codeOf(modifier), True, CurrentTime);
+  }
+  XTestFakeKeyEvent(connection_, codeOf(keysym), True, CurrentTime);
+  XTestFakeKeyEvent(connection_, codeOf(keysym), False, CurrentTime);
+  for (std::string_view modifier : modifiers) {
+    XTestFakeKeyEvent(connection_, codeOf(modifier), False, CurrentTime);
+  }
   XSync(connection_, False);
 }
 
@@ -170,7 +172,12 @@ void XServer::TypeText(XWindowId window, std::string_view text) {
       PressKey(window, "space");
     } else {
       const bool upper = c >= 'A' && c <= 'Z';
-      PressKey(window, std::string(1, upper ? static_cast<char>(c - 'A' + 'a') : c), upper);
+      const std::string key(1, upper ? static_cast<char>(c - 'A' + 'a') : c);
+      if (upper) {
+        PressKey(window, key, {"Shift_L"});
+      } else {
+        PressKey(window, key);
+      }
     }
   }
 }
@@ -211,7 +218,8 @@ void XServer::RequestClose(XWindowId window) {
 }
 
 XProgram::XProgram(const std::vector<std::string>& argv, const std::string& display,
-                   const std::string& workingDirectory) {
+                   const std::string& workingDirectory,
+                   const std::vector<std::string>& environment) {
   pid_ = fork();
   if (pid_ != 0) return;
   if (chdir(workingDirectory.c_str()) != 0) _exit(126);
@@ -219,6 +227,10 @@ XProgram::XProgram(const std::vector<std::string>& argv, const std::string& disp
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  for (const std::string& setting : environment) {
+    const std::size_t equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
   const int devNull = open("/dev/null", O_RDWR);
   dup2(devNull, STDIN_FILENO);
   Exec(argv);

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +36,11 @@ class XServer {
   std::optional<XWindowId> WaitForWindow(std::string_view title, int timeoutMs = 20000);
   // Asks for a new size and waits until the window has it.
   bool Resize(XWindowId window, int widthPx, int heightPx, int timeoutMs = 10000);
-  // Presses and releases the key of keysym (an X keysym name: "Right", "Return", "a"),
-  // with Shift or Alt held where asked, into the focused window.
-  void PressKey(XWindowId window, std::string_view keysym, bool shift = false, bool alt = false);
+  // Presses and releases the key of keysym (an X keysym name: "Right", "Return", "a") in
+  // the window, with the modifier keys named (as keysyms: "Shift_L", "Alt_L", "Control_L")
+  // held down around it.
+  void PressKey(XWindowId window, std::string_view keysym,
+                std::initializer_list<std::string_view> modifiers = {});
   void TypeText(XWindowId window, std::string_view text);  // letters, digits and blanks
   // The window's pixels as the server holds them.
   console::RgbImage Capture(XWindowId window);
@@ -55,8 +58,9 @@ class XServer {
 // it is still running when this goes.
 class XProgram {
  public:
+  // environment: NAME=VALUE settings on top of those.
   XProgram(const std::vector<std::string>& argv, const std::string& display,
-           const std::string& workingDirectory);
+           const std::string& workingDirectory, const std::vector<std::string>& environment = {});
   ~XProgram();
   XProgram(const XProgram&) = delete;
   XProgram& operator=(const XProgram&) = delete;
