@@ -9,7 +9,7 @@ namespace applyform {
 
 struct Options {
   bool headless = false;
-  bool window = false;  // a window of its own instead of the terminal
+  bool window = false;              // a window of its own instead of the terminal
   std::optional<std::string> keys;  // the key script itself (an @FILE already read)
   std::optional<std::string> screenshotPath;
   std::optional<std::string> tracePath;

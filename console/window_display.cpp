@@ -51,12 +51,14 @@ struct SdlKey {
 // The keys that reach the program as 0 and a scan code; the codes come from the one table
 // of PC keys, by name.
 constexpr std::array<SdlKey, 22> ExtendedSdlKeys{{
-    {SDLK_UP, "Up"},       {SDLK_DOWN, "Down"},     {SDLK_LEFT, "Left"},    {SDLK_RIGHT, "Right"},
-    {SDLK_HOME, "Home"},   {SDLK_END, "End"},       {SDLK_PAGEUP, "PgUp"},  {SDLK_PAGEDOWN, "PgDn"},
-    {SDLK_INSERT, "Insert"}, {SDLK_DELETE, "Delete"}, {SDLK_F1, "F1"},      {SDLK_F2, "F2"},
-    {SDLK_F3, "F3"},       {SDLK_F4, "F4"},         {SDLK_F5, "F5"},        {SDLK_F6, "F6"},
-    {SDLK_F7, "F7"},       {SDLK_F8, "F8"},         {SDLK_F9, "F9"},        {SDLK_F10, "F10"},
-    {SDLK_F11, "F11"},     {SDLK_F12, "F12"},
+    {SDLK_UP, "Up"},         {SDLK_DOWN, "Down"},     {SDLK_LEFT, "Left"},
+    {SDLK_RIGHT, "Right"},   {SDLK_HOME, "Home"},     {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PgUp"},   {SDLK_PAGEDOWN, "PgDn"}, {SDLK_INSERT, "Insert"},
+    {SDLK_DELETE, "Delete"}, {SDLK_F1, "F1"},         {SDLK_F2, "F2"},
+    {SDLK_F3, "F3"},         {SDLK_F4, "F4"},         {SDLK_F5, "F5"},
+    {SDLK_F6, "F6"},         {SDLK_F7, "F7"},         {SDLK_F8, "F8"},
+    {SDLK_F9, "F9"},         {SDLK_F10, "F10"},       {SDLK_F11, "F11"},
+    {SDLK_F12, "F12"},
 }};
 
 // The keypad's keys with Num Lock off, as the PC keyboard gives them.
@@ -165,9 +167,10 @@ class WindowDisplay final : public Display {
       if (const std::optional<std::int64_t> changeMs = NextChangeMs(now)) {
         wakeMs = wakeMs ? std::min(*wakeMs, *changeMs) : *changeMs;
       }
-      const int got = wakeMs ? SDL_WaitEventTimeout(
-                                   &event, static_cast<int>(std::max<std::int64_t>(*wakeMs - now, 1)))
-                             : SDL_WaitEvent(&event);
+      const int got = wakeMs
+                          ? SDL_WaitEventTimeout(
+                                &event, static_cast<int>(std::max<std::int64_t>(*wakeMs - now, 1)))
+                          : SDL_WaitEvent(&event);
       if (got) {
         Handle(event, events);
         while (SDL_PollEvent(&event)) Handle(event, events);
@@ -289,8 +292,9 @@ class WindowDisplay final : public Display {
       default:
         if (event.type == signalEventType) {
           // Ctrl-C where the window was started from is Ctrl-Break, as in the terminal.
-          events.push_back(event.user.code == SIGINT ? InputEvent::CtrlBreak()
-                                                     : InputEvent::Terminate(128 + event.user.code));
+          events.push_back(event.user.code == SIGINT
+                               ? InputEvent::CtrlBreak()
+                               : InputEvent::Terminate(128 + event.user.code));
         }
         return;
     }
@@ -352,7 +356,8 @@ class WindowDisplay final : public Display {
       if (key.sym == SDLK_c) {
         events.push_back(InputEvent::CtrlBreak());
       } else {
-        events.push_back(InputEvent::Key(CharacterKey(static_cast<std::uint8_t>(key.sym - SDLK_a + 1))));
+        events.push_back(
+            InputEvent::Key(CharacterKey(static_cast<std::uint8_t>(key.sym - SDLK_a + 1))));
       }
     }
   }
@@ -456,8 +461,8 @@ class WindowDisplay final : public Display {
     for (int line = lines.first; line <= lines.last; ++line) {
       const int y = (cursor_.row - 1) * VgaCellHeightPx + line;
       for (int x = 0; x < VgaCellWidthPx; ++x) {
-        pixels_[static_cast<std::size_t>(y * PictureWidthPx + (cursor_.column - 1) * VgaCellWidthPx +
-                                         x)] = argb;
+        pixels_[static_cast<std::size_t>(y * PictureWidthPx +
+                                         (cursor_.column - 1) * VgaCellWidthPx + x)] = argb;
       }
     }
   }
@@ -468,8 +473,8 @@ class WindowDisplay final : public Display {
     const int height = PictureHeightPx * layout.wholeY;
     if (sharp_ != nullptr && sharpWidth_ == width && sharpHeight_ == height) return true;
     if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
-    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               width, height);
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                               height);
     if (sharp_ == nullptr) return false;
     SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
     sharpWidth_ = width;
@@ -588,13 +593,13 @@ std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
   int width = 0;
   int height = 0;
   DefaultWindowSize(width, height);
-  SDL_Window* window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  SDL_Texture* frame = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                    SDL_TEXTUREACCESS_STREAMING, PictureWidthPx,
-                                                    PictureHeightPx)
-                                : nullptr;
+  SDL_Texture* frame =
+      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   PictureWidthPx, PictureHeightPx)
+               : nullptr;
   if (frame == nullptr) {
     error = std::string("--window cannot open a window (") + SDL_GetError() + ")";
     if (renderer) SDL_DestroyRenderer(renderer);

@@ -98,9 +98,10 @@ void KeyToPicture(XServer& server, testsupport::XWindowId window) {
             .count());
   }
   std::sort(latenciesMs.begin(), latenciesMs.end());
-  std::printf("key to changed picture (document line, 10 keys, including the capture): median "
-              "%.1f ms, worst %.1f ms\n",
-              latenciesMs[latenciesMs.size() / 2], latenciesMs.back());
+  std::printf(
+      "key to changed picture (document line, 10 keys, including the capture): median "
+      "%.1f ms, worst %.1f ms\n",
+      latenciesMs[latenciesMs.size() / 2], latenciesMs.back());
 }
 
 }  // namespace

@@ -137,10 +137,10 @@ TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
 
   // Each step waits for its picture before the next key, as a user would look first.
   const Step steps[] = {
-      {{"Right"}, "Right", 720, 540},                        // the menu after a move
-      {{"Return"}, "Right Enter", 1000, 500},                // a document, between bars
-      {{"Escape"}, "Right Enter Esc", 640, 480},             // back at the menu
-      {{"Left"}, "Right Enter Esc Left", 640, 480},          //
+      {{"Right"}, "Right", 720, 540},                // the menu after a move
+      {{"Return"}, "Right Enter", 1000, 500},        // a document, between bars
+      {{"Escape"}, "Right Enter Esc", 640, 480},     // back at the menu
+      {{"Left"}, "Right Enter Esc Left", 640, 480},  //
       {{"Return", "z", "e", "d"}, "Right Enter Esc Left Enter \"zed\"", 1440, 1080},  // page 1
   };
   for (const Step& step : steps) {
@@ -161,7 +161,8 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
+                                server.Name(), Dir().string());
   const auto window = server.WaitForWindow("applyform");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 800, 600));
@@ -191,6 +192,11 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   server.PressKey(*window, "Return");
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);
+  // The screenshot is the model's last screen, the one the same keys leave headless.
+  const std::string command =
+      std::string(APPLYFORM_BINARY) + " --headless --keys 'Left Enter' --screenshot expected.bin";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testing::ReadBytes(Dir() / "end.bin"), testing::ReadBytes(Dir() / "expected.bin"));
 }
 
 // Ctrl-G typed into a field is written as code 7: the bell, through the sound device
@@ -254,11 +260,11 @@ struct LayoutCase {
 
 TEST(WindowLayout, FourToThreeBetweenBarsWithWholeFactorsFirst) {
   const LayoutCase cases[] = {
-      {640, 480, {0, 0, 640, 480, 1, 1}},       // smaller than the picture: smooth only
-      {720, 540, {0, 0, 720, 540, 1, 1}},       // 400 lines stretched to 540
-      {1440, 1080, {0, 0, 1440, 1080, 2, 2}},   // twice by repeating pixels, then 800 to 1080
+      {640, 480, {0, 0, 640, 480, 1, 1}},        // smaller than the picture: smooth only
+      {720, 540, {0, 0, 720, 540, 1, 1}},        // 400 lines stretched to 540
+      {1440, 1080, {0, 0, 1440, 1080, 2, 2}},    // twice by repeating pixels, then 800 to 1080
       {1920, 1080, {240, 0, 1440, 1080, 2, 2}},  // bars left and right
-      {1000, 1000, {0, 125, 1000, 750, 1, 1}},  // bars above and below
+      {1000, 1000, {0, 125, 1000, 750, 1, 1}},   // bars above and below
       {2880, 2160, {0, 0, 2880, 2160, 4, 5}},
   };
   for (const LayoutCase& c : cases) {

@@ -133,8 +133,8 @@ bool XServer::Resize(XWindowId window, int widthPx, int heightPx, int timeoutMs)
   return WaitFor(
       [&] {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(connection_, window, &attributes) &&
-            attributes.width == widthPx && attributes.height == heightPx) {
+        if (XGetWindowAttributes(connection_, window, &attributes) && attributes.width == widthPx &&
+            attributes.height == heightPx) {
           return true;
         }
         if (NowMs() - askedMs >= 200) {
