@@ -197,6 +197,8 @@ class WindowDisplay final : public Display {
     if (restored_) return;
     restored_ = true;
     windowOpen = false;
+    // The input method lets go of the window before the window goes.
+    SDL_StopTextInput();
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
     SDL_DestroyTexture(frame_);
@@ -206,18 +208,11 @@ class WindowDisplay final : public Display {
   }
 
  private:
-  struct Phases {
-    bool cursorOn;
-    bool blinkOn;
-    friend bool operator==(const Phases&, const Phases&) = default;
-  };
-
   // The phases as far as they show: a hidden cursor, or a screen with nothing blinking,
   // looks the same in either phase.
-  Phases PhasesAt(std::int64_t nowMs) const {
-    const std::int64_t frame = (nowMs - startMs_) * FramesPerSecond / 1000;
-    return {CursorShows() && (frame / CursorPhaseFrames) % 2 == 0,
-            !blinking_ || (frame / BlinkPhaseFrames) % 2 == 0};
+  BlinkPhases PhasesAt(std::int64_t nowMs) const {
+    const BlinkPhases phases = VgaBlinkPhasesAt(nowMs - startMs_);
+    return {CursorShows() && phases.cursorOn, !blinking_ || phases.textOn};
   }
 
   bool CursorShows() const {
@@ -424,15 +419,14 @@ class WindowDisplay final : public Display {
   void Draw() {
     if (restored_ || hidden_) return;
     blinking_ = havePicture_ && AnythingBlinks();
-    const Phases phases = PhasesAt(SteadyMs());
+    const BlinkPhases phases = PhasesAt(SteadyMs());
     drawnPhases_ = phases;
     if (havePicture_) {
-      const RgbImage image = RenderTextCells(screen_.bytes, ScreenRows, phases.blinkOn);
+      const RgbImage image = ComposeVgaPicture(screen_, cursor_, phases);
       for (std::size_t i = 0; i < pixels_.size(); ++i) {
         pixels_[i] = 0xFF000000u | (Uint32{image.rgb[3 * i]} << 16) |
                      (Uint32{image.rgb[3 * i + 1]} << 8) | Uint32{image.rgb[3 * i + 2]};
       }
-      if (phases.cursorOn) DrawCursor();
     }
     SDL_UpdateTexture(frame_, nullptr, pixels_.data(), PictureWidthPx * 4);
 
@@ -449,22 +443,6 @@ class WindowDisplay final : public Display {
     const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
     SDL_RenderCopy(renderer_, sharp_, nullptr, &target);
     SDL_RenderPresent(renderer_);
-  }
-
-  // The cursor in the foreground colour of its cell, across all nine columns.
-  void DrawCursor() {
-    const CursorLines lines = VgaCursorLines(cursor_.shape);
-    const TextCell cell = screen_.Cell(cursor_.column, cursor_.row);
-    const Rgb colour = CgaPalette[static_cast<std::size_t>(Foreground(cell.attribute))];
-    const Uint32 argb = 0xFF000000u | (Uint32{colour.red} << 16) | (Uint32{colour.green} << 8) |
-                        Uint32{colour.blue};
-    for (int line = lines.first; line <= lines.last; ++line) {
-      const int y = (cursor_.row - 1) * VgaCellHeightPx + line;
-      for (int x = 0; x < VgaCellWidthPx; ++x) {
-        pixels_[static_cast<std::size_t>(y * PictureWidthPx +
-                                         (cursor_.column - 1) * VgaCellWidthPx + x)] = argb;
-      }
-    }
   }
 
   // The intermediate picture, scaled by whole factors; made again when the factors change.
@@ -497,7 +475,7 @@ class WindowDisplay final : public Display {
   CursorState cursor_{};
   bool havePicture_ = false;
   bool blinking_ = false;
-  Phases drawnPhases_{true, true};
+  BlinkPhases drawnPhases_{};
   bool hidden_ = false;
   bool restored_ = false;
   bool fullScreen_ = false;
@@ -518,6 +496,32 @@ void DefaultWindowSize(int& width, int& height) {
 }
 
 }  // namespace
+
+BlinkPhases VgaBlinkPhasesAt(std::int64_t elapsedMs) {
+  const std::int64_t frame = elapsedMs * FramesPerSecond / 1000;
+  return {(frame / CursorPhaseFrames) % 2 == 0, (frame / BlinkPhaseFrames) % 2 == 0};
+}
+
+RgbImage ComposeVgaPicture(const TextScreen& screen, const CursorState& cursor,
+                           BlinkPhases phases) {
+  RgbImage image = RenderTextCells(screen.bytes, ScreenRows, phases.textOn);
+  if (!cursor.Visible() || !phases.cursorOn) return image;
+  // The cursor in the foreground colour of its cell, across all nine columns.
+  const CursorLines lines = VgaCursorLines(cursor.shape);
+  const Rgb colour = CgaPalette[static_cast<std::size_t>(
+      Foreground(screen.Cell(cursor.column, cursor.row).attribute))];
+  for (int line = lines.first; line <= lines.last; ++line) {
+    const int y = (cursor.row - 1) * VgaCellHeightPx + line;
+    for (int x = 0; x < VgaCellWidthPx; ++x) {
+      const auto at = static_cast<std::size_t>(
+          (y * PictureWidthPx + (cursor.column - 1) * VgaCellWidthPx + x) * 3);
+      image.rgb[at] = colour.red;
+      image.rgb[at + 1] = colour.green;
+      image.rgb[at + 2] = colour.blue;
+    }
+  }
+  return image;
+}
 
 PictureLayout LayOutPicture(int drawableWidth, int drawableHeight) {
   PictureLayout layout;

@@ -3,10 +3,12 @@
 // window. SDL provides the window, the keys and the sound of the bell.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "console/display.h"
+#include "console/vga_render.h"
 
 namespace console {
 
@@ -29,5 +31,17 @@ struct CursorLines {
   int first = 0, last = -1;
 };
 CursorLines VgaCursorLines(std::uint16_t shape);
+
+// The VGA's blink phases a time after it started: the cursor shows for 8 frames of the 70
+// a second and hides for 8; blinking characters show for 16 and hide for 16.
+struct BlinkPhases {
+  bool cursorOn = true;
+  bool textOn = true;
+  friend bool operator==(const BlinkPhases&, const BlinkPhases&) = default;
+};
+BlinkPhases VgaBlinkPhasesAt(std::int64_t elapsedMs);
+
+// The 720x400 picture the VGA puts out for the screen and its cursor in those phases.
+RgbImage ComposeVgaPicture(const TextScreen& screen, const CursorState& cursor, BlinkPhases phases);
 
 }  // namespace console

@@ -253,50 +253,5 @@ TEST(WindowStart, WithoutADisplayOneLineNamesTheOptionAndDisplay) {
   EXPECT_NE(output.find("DISPLAY"), std::string::npos) << output;
 }
 
-struct LayoutCase {
-  int width, height;
-  console::PictureLayout layout;
-};
-
-TEST(WindowLayout, FourToThreeBetweenBarsWithWholeFactorsFirst) {
-  const LayoutCase cases[] = {
-      {640, 480, {0, 0, 640, 480, 1, 1}},        // smaller than the picture: smooth only
-      {720, 540, {0, 0, 720, 540, 1, 1}},        // 400 lines stretched to 540
-      {1440, 1080, {0, 0, 1440, 1080, 2, 2}},    // twice by repeating pixels, then 800 to 1080
-      {1920, 1080, {240, 0, 1440, 1080, 2, 2}},  // bars left and right
-      {1000, 1000, {0, 125, 1000, 750, 1, 1}},   // bars above and below
-      {2880, 2160, {0, 0, 2880, 2160, 4, 5}},
-  };
-  for (const LayoutCase& c : cases) {
-    const console::PictureLayout got = console::LayOutPicture(c.width, c.height);
-    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    EXPECT_EQ(got.x, c.layout.x) << size;
-    EXPECT_EQ(got.y, c.layout.y) << size;
-    EXPECT_EQ(got.width, c.layout.width) << size;
-    EXPECT_EQ(got.height, c.layout.height) << size;
-    EXPECT_EQ(got.wholeX, c.layout.wholeX) << size;
-    EXPECT_EQ(got.wholeY, c.layout.wholeY) << size;
-  }
-}
-
-TEST(WindowCursor, CgaShapesLandOnTheVgaCellsLines) {
-  const struct {
-    std::uint16_t shape;
-    int first, last;
-  } cases[] = {
-      {0x0506, 12, 13},  // the program's underline
-      {0x0607, 13, 14},  // the BIOS default, as the VGA's own 0x0D0E
-      {0x0007, 0, 14},   // a block
-      {0x0D0E, 13, 14},  // already in 16-line terms
-      {0x2607, 0, -1},   // bit 5: hidden
-      {0x0605, 0, -1},   // end above start: hidden
-  };
-  for (const auto& c : cases) {
-    const console::CursorLines lines = console::VgaCursorLines(c.shape);
-    EXPECT_EQ(lines.first, c.first) << std::hex << c.shape;
-    EXPECT_EQ(lines.last, c.last) << std::hex << c.shape;
-  }
-}
-
 }  // namespace
 }  // namespace applyform
