@@ -29,12 +29,10 @@ int Fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  applyform::Options options;
-  try {
-    options = applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const applyform::OptionsError& error) {
-    return Fail(ExitUsage, error.message);
-  }
+  const applyform::ParsedOptions parsed =
+      applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) return Fail(ExitUsage, parsed.error + " (see applyform --help)");
+  applyform::Options options = *parsed.options;
   if (options.help) {
     std::fputs(applyform::UsageText, stdout);
     return 0;
@@ -45,13 +43,6 @@ int main(int argc, char** argv) {
   }
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
-
-  console::KeyScript script;
-  try {
-    if (options.keys) script = console::KeyScript::Parse(*options.keys);
-  } catch (const console::KeyScriptError& error) {
-    return Fail(ExitUsage, error.message);
-  }
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
   std::unique_ptr<console::FileTrace> trace;
@@ -66,7 +57,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   std::optional<applyform::Frontend> frontend =
-      applyform::OpenFrontend(options, std::move(script), error);
+      applyform::OpenFrontend(options, std::move(options.keys), error);
   if (!frontend) return Fail(ExitNoDisplay, error);
 
   console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
