@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +237,47 @@ TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
   server.RequestClose(*window);
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 255);
+}
+
+struct KeyCase {
+  const char* keysym;
+  std::initializer_list<std::string_view> modifiers;
+  std::vector<int> codes;  // what ReadKey gives for it
+};
+
+// At the menu every key is read (only the arrows and Enter act), so the trace shows the
+// codes each key of the window's keyboard gives: those of the terminal.
+TEST_F(WindowRun, KeysGiveThePcCodes) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
+                                server.Name(), Dir().string());
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared";
+  const KeyCase cases[] = {
+      {"F1", {}, {0, 0x3B}},      {"F12", {}, {0, 0x86}},    {"Home", {}, {0, 0x47}},
+      {"End", {}, {0, 0x4F}},     {"Prior", {}, {0, 0x49}},  {"Next", {}, {0, 0x51}},
+      {"Insert", {}, {0, 0x52}},  {"Delete", {}, {0, 0x53}}, {"Up", {}, {0, 0x48}},
+      {"KP_Down", {}, {0, 0x50}}, {"Escape", {}, {27}},      {"Tab", {}, {9}},
+      {"BackSpace", {}, {8}},     {"a", {}, {'a'}},          {"a", {"Shift_L"}, {'A'}},
+      {"5", {}, {'5'}},           {"a", {"Control_L"}, {1}}, {"Left", {}, {0, 0x4B}},
+      {"Return", {}, {13}},  // on "Quit!" after the Left
+  };
+  std::vector<int> expected;
+  for (const KeyCase& c : cases) {
+    server.PressKey(*window, c.keysym, c.modifiers);
+    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
+  }
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 0);
+  std::vector<int> read;
+  std::ifstream trace(Dir() / "trace.txt");
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t at = line.find(" key ");
+    if (at != std::string::npos) read.push_back(std::stoi(line.substr(at + 5)));
+  }
+  EXPECT_EQ(read, expected);
 }
 
 TEST(WindowStart, WithoutADisplayOneLineNamesTheOptionAndDisplay) {
