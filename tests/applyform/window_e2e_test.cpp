@@ -170,6 +170,11 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   ASSERT_TRUE(server.Resize(*window, 800, 600));
   const console::RgbImage menu = HeadlessPicture(Dir(), "");
   ASSERT_EQ(WaitForPicture(server, *window, menu), "");
+  // Drawn by SDL's software renderer: no GL stack is loaded for it.
+  std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    EXPECT_EQ(line.find("libGL"), std::string::npos) << line;
+  }
 
   // Alt+Enter: the whole screen, with no window manager to help; then back.
   server.PressKey(*window, "Return", {"Alt_L"});

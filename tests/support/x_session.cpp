@@ -226,6 +226,7 @@ XProgram::XProgram(const std::vector<std::string>& argv, const std::string& disp
   setenv("DISPLAY", display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   for (const std::string& setting : environment) {
     const std::size_t equals = setting.find('=');

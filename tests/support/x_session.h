@@ -54,7 +54,8 @@ class XServer {
   std::string error_;
 };
 
-// A program run with DISPLAY set to a server (and sound to SDL's dummy device); killed if
+// A program run with DISPLAY set to a server, SDL left to its defaults but for sound (its
+// dummy device); killed if
 // it is still running when this goes.
 class XProgram {
  public:
