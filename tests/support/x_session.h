@@ -55,8 +55,7 @@ class XServer {
 };
 
 // A program run with DISPLAY set to a server, SDL left to its defaults but for sound (its
-// dummy device); killed if
-// it is still running when this goes.
+// dummy device); killed if it is still running when this goes.
 class XProgram {
  public:
   // environment: NAME=VALUE settings on top of those.
