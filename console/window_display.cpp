@@ -582,8 +582,16 @@ std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
   // The software renderer draws into the window's surface; left to itself, SDL would put
   // that surface on screen through a GL texture, loading the very stack avoided above.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The session says which of its displays to use; SDL would otherwise try each in turn
+  // (Wayland's says on standard error why it will not do when X11's server is away).
+  const bool x11 = EnvironmentSet("DISPLAY");
+  const bool wayland = EnvironmentSet("WAYLAND_DISPLAY");
+  if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("--window cannot open a window (") + SDL_GetError() + "); check DISPLAY";
+    const char* name = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
+    const char* value = std::getenv(name);
+    error = std::string("--window cannot open a window on ") + name + "=" + (value ? value : "") +
+            " (" + SDL_GetError() + ")";
     return nullptr;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
