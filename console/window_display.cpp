@@ -455,6 +455,7 @@ class WindowDisplay final : public Display {
                                height);
     if (sharp_ == nullptr) return false;
     SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(sharp_, SDL_BLENDMODE_NONE);  // opaque: plain copies
     sharpWidth_ = width;
     sharpHeight_ = height;
     return true;
@@ -621,6 +622,7 @@ std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
   SDL_StartTextInput();
   return std::make_unique<WindowDisplay>(window, renderer, frame);
 }
