@@ -12,6 +12,7 @@
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
 #include "console/console.h"
+#include "console/door_display.h"
 #include "console/headless_display.h"
 #include "console/terminal_display.h"
 
@@ -55,12 +56,21 @@ int main(int argc, char** argv) {
     trace = std::make_unique<console::FileTrace>(traceFile.get());
   }
 
-  // One display per run: none at all, or the terminal.
+  // One display per run: none at all, a BBS caller, or the terminal.
   std::unique_ptr<console::Display> display;
   std::unique_ptr<console::Clock> clock;
   if (options.headless) {
     display = std::make_unique<console::HeadlessDisplay>();
     clock = std::make_unique<console::VirtualClock>();
+  } else if (options.door) {
+    console::DoorOptions door;
+    door.dropFilePath = options.doorDropFile;
+    door.telnet = options.telnet;
+    door.idleMinutes = options.idleMinutes.value_or(console::DefaultIdleMinutes);
+    std::string error;
+    display = console::OpenDoorDisplay(door, error);
+    if (!display) return Fail(ExitNoTerminal, error);
+    clock = std::make_unique<console::RealClock>();
   } else {
     std::string error;
     display = console::OpenTerminalDisplay(error);

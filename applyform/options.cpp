@@ -2,6 +2,9 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +14,7 @@ namespace applyform {
 const char* const UsageText =
     "Usage: applyform [--keys SCRIPT|@FILE] [--screenshot FILE] [--trace FILE]\n"
     "       applyform --headless [--keys SCRIPT|@FILE] [--screenshot FILE] [--trace FILE]\n"
+    "       applyform --door [FILE] [--telnet] [--idle-minutes N] [--keys ...]\n"
     "       applyform --export-screens DIR\n"
     "       applyform --help | --version\n"
     "Apply to the Vantornet mail network: a full-screen 80x25 text program.\n"
@@ -27,6 +31,13 @@ const char* const UsageText =
     "  --screenshot FILE    when the run ends, write the screen: FILE.bin (the 4000 bytes of\n"
     "                       the text screen), .txt (UTF-8), .ans (ANSI art) or .png\n"
     "  --trace FILE         write one line per console event: <ms> <event> <args>\n"
+    "  --door               serve a BBS caller on standard input and output, in ANSI-BBS\n"
+    "                       with code page 437 (see docs/door.md)\n"
+    "  --door FILE          the same on the socket a DOOR32.SYS drop file names (comm type\n"
+    "  --door=FILE          2 on its line 1 means telnet, as --telnet)\n"
+    "  --telnet             the connection is raw TCP from a telnet client (inetd, socat)\n"
+    "  --idle-minutes N     with --door: end a caller's session after N minutes (a decimal)\n"
+    "                       without a key, telling the caller in one line (default 10)\n"
     "  --export-screens DIR write every stored screen as DIR/NAME.bin, .ans and .png\n"
     "  -h, --help           show this help and exit\n"
     "  --version            show the version and exit\n"
@@ -47,7 +58,9 @@ const char* const UsageText =
     "Exit status: 0 after Quit!; 255 after Ctrl-Break; a run-time error code (for example\n"
     "5 or 101) when the application file cannot be written; 1 without a terminal;\n"
     "2 for a bad command line; 70 on an internal error; 124 when a headless key script\n"
-    "runs out; 128+N after signal N (129 SIGHUP, 143 SIGTERM).\n";
+    "runs out; 128+N after signal N (129 SIGHUP, 143 SIGTERM). With --door: 129 when\n"
+    "the caller hangs up, 125 when the idle time runs out, 1 when the drop file or its\n"
+    "handle cannot be used.\n";
 
 namespace {
 
@@ -59,6 +72,9 @@ enum OptionId : int {
   Screenshot,
   Trace,
   ExportScreens,
+  Door,
+  Telnet,
+  IdleMinutes,
 };
 
 // '+': parsing stops at the first operand; ':': a missing value is told apart.
@@ -71,6 +87,9 @@ constexpr option LongOptions[] = {
     {"screenshot", required_argument, nullptr, Screenshot},
     {"trace", required_argument, nullptr, Trace},
     {"export-screens", required_argument, nullptr, ExportScreens},
+    {"door", optional_argument, nullptr, Door},
+    {"telnet", no_argument, nullptr, Telnet},
+    {"idle-minutes", required_argument, nullptr, IdleMinutes},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -106,6 +125,18 @@ std::optional<std::string> ReadScriptFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A positive number of minutes, decimals allowed, at most a day.
+std::optional<double> ParseMinutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value) ||
+      value <= 0 || value > 24 * 60) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 ParsedOptions Fail(std::string message) {
@@ -167,6 +198,29 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         if (value.empty()) return Fail("--export-screens needs a directory");
         options.exportDir = value;
         break;
+      case Door:
+        options.door = true;
+        if (optarg != nullptr) {
+          if (value.empty()) return Fail("--door= needs a drop file name");
+          options.doorDropFile = value;
+        } else if (optind < argc && argv[static_cast<std::size_t>(optind)][0] != '-') {
+          // The one operand the program takes: the drop file, right after --door.
+          options.doorDropFile = argv[static_cast<std::size_t>(optind)];
+          ++optind;
+        }
+        break;
+      case Telnet:
+        options.telnet = true;
+        break;
+      case IdleMinutes: {
+        const std::optional<double> minutes = ParseMinutes(value);
+        if (!minutes) {
+          return Fail("--idle-minutes needs a number of minutes above 0 (up to 1440), not '" +
+                      value + "'");
+        }
+        options.idleMinutes = minutes;
+        break;
+      }
       case ':':
         return Fail("option '" + OffendingOption(argv, optind, optopt) + "' needs a value");
       default: {
@@ -182,6 +236,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   }
   if (optind < argc) {
     return Fail("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
+  }
+  if (!options.door && (options.telnet || options.idleMinutes)) {
+    return Fail(std::string(options.telnet ? "--telnet" : "--idle-minutes") +
+                " works only with --door");
+  }
+  if (options.door && (options.headless || options.exportDir)) {
+    return Fail(std::string("--door cannot be combined with ") +
+                (options.headless ? "--headless" : "--export-screens"));
   }
   return ParsedOptions{options, {}};
 }
