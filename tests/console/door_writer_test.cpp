@@ -45,8 +45,8 @@ struct CallerScreen {
   }
   // Empty when the caller sees the model, its cursor included.
   std::string Mismatch(const TextScreen& screen, const CursorState& cursor) const {
-    std::string report =
-        testsupport::ScreenMismatch(terminal, AsSent(screen), testsupport::ExpectedColors::AnsiBold);
+    std::string report = testsupport::ScreenMismatch(terminal, AsSent(screen),
+                                                     testsupport::ExpectedColors::AnsiBold);
     if (terminal.CursorVisible() != cursor.Visible()) report += " cursor visibility differs;";
     if (cursor.Visible() &&
         (terminal.CursorColumn() != cursor.column || terminal.CursorRow() != cursor.row)) {
@@ -69,8 +69,8 @@ class CheckingTrace final : public console::Trace {
     caller.Show(console->Screen(), console->Cursor());
     const std::string mismatch = caller.Mismatch(console->Screen(), console->Cursor());
     if (!mismatch.empty() && failures.size() < 3) {
-      failures += "update " + std::to_string(updates) + " (" + std::string(event) +
-                  "): " + mismatch + "\n";
+      failures +=
+          "update " + std::to_string(updates) + " (" + std::string(event) + "): " + mismatch + "\n";
     }
   }
   const console::Console* console = nullptr;
@@ -143,13 +143,13 @@ TEST(DoorWriter, ColoursInTheAnsiSysSubset) {
     std::string_view sgr;
   };
   const Case cases[] = {
-      {0x07, 0x0F, "\x1b[1m"},             // bright: bold added, colour kept
-      {0x0F, 0x07, "\x1b[0;37;40m"},       // bold off: reset, then all again
-      {0x07, 0x1F, "\x1b[1;44m"},          // CGA blue background is ANSI 4
-      {0x07, 0x84, "\x1b[5;31m"},          // blink, CGA red is ANSI 1
-      {0x8C, 0x0C, "\x1b[0;1;31;40m"},     // blink off
-      {0x1E, 0x16, "\x1b[0;33;44m"},       // yellow to brown: bold off
-      {0x70, 0x71, "\x1b[34m"},            // foreground only
+      {0x07, 0x0F, "\x1b[1m"},          // bright: bold added, colour kept
+      {0x0F, 0x07, "\x1b[0;37;40m"},    // bold off: reset, then all again
+      {0x07, 0x1F, "\x1b[1;44m"},       // CGA blue background is ANSI 4
+      {0x07, 0x84, "\x1b[5;31m"},       // blink, CGA red is ANSI 1
+      {0x8C, 0x0C, "\x1b[0;1;31;40m"},  // blink off
+      {0x1E, 0x16, "\x1b[0;33;44m"},    // yellow to brown: bold off
+      {0x70, 0x71, "\x1b[34m"},         // foreground only
   };
   for (const Case& test : cases) {
     TextScreen screen{};
