@@ -15,6 +15,7 @@ packages=(
   libx11-dev            # closes the window as a window manager would, in the window tests
   ansilove              # independent reader of exported .ans files in tests
   tmux                  # manual checks and terminal tests
+  socat telnet          # door tests: TCP loopback hand-over and Debian's telnet client
 )
 
 missing=()
