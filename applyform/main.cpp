@@ -4,21 +4,20 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "applyform/export_screens.h"
+#include "applyform/frontend.h"
 #include "applyform/options.h"
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
 #include "console/console.h"
-#include "console/door_display.h"
-#include "console/headless_display.h"
-#include "console/terminal_display.h"
 
 namespace {
 
-constexpr int ExitNoTerminal = 1;
+constexpr int ExitNoDisplay = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitInternalError = 70;
 
@@ -56,46 +55,35 @@ int main(int argc, char** argv) {
     trace = std::make_unique<console::FileTrace>(traceFile.get());
   }
 
-  // One display per run: none at all, a BBS caller, or the terminal.
-  std::unique_ptr<console::Display> display;
-  std::unique_ptr<console::Clock> clock;
-  if (options.headless) {
-    display = std::make_unique<console::HeadlessDisplay>();
-    clock = std::make_unique<console::VirtualClock>();
-  } else if (options.door) {
-    console::DoorOptions door;
-    door.dropFilePath = options.doorDropFile;
-    door.telnet = options.telnet;
-    door.idleMinutes = options.idleMinutes.value_or(console::DefaultIdleMinutes);
-    std::string error;
-    display = console::OpenDoorDisplay(door, error);
-    if (!display) return Fail(ExitNoTerminal, error);
-    clock = std::make_unique<console::RealClock>();
-  } else {
-    std::string error;
-    display = console::OpenTerminalDisplay(error);
-    if (!display) return Fail(ExitNoTerminal, error);
-    clock = std::make_unique<console::RealClock>();
-  }
+  std::string error;
+  std::optional<applyform::Frontend> frontend =
+      applyform::OpenFrontend(options, std::move(options.keys), error);
+  if (!frontend) return Fail(ExitNoDisplay, error);
 
-  console::Console console(*display, *clock, std::move(options.keys), trace.get());
+  console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
   int exitCode = 0;
+  std::string haltMessage;
   std::string internalError;
   try {
     applyform::RunProgram(console);
   } catch (const console::ProgramExit& exit) {
     exitCode = exit.code;
+    haltMessage = exit.message;
   } catch (const std::exception& error) {
     internalError = error.what();
     exitCode = ExitInternalError;
   }
   console.Present();
-  display->Restore();
+  frontend->display->Restore();
   traceFile.reset();
+  if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
+    std::fputs(haltMessage.c_str(), stdout);
+    std::fflush(stdout);
+  }
 
   if (options.screenshotPath) {
-    const std::string error =
-        applyform::WriteScreenshot(*options.screenshotPath, console.Screen(), options.headless);
+    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen(),
+                                                         frontend->clock->CalendarTime());
     if (!error.empty()) Fail(exitCode, error);
   }
   if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);

@@ -164,8 +164,6 @@ class DoorDisplay final : public Display {
     }
   }
 
-  bool IsHeadless() const override { return false; }
-
  private:
   bool Gone() const { return hungUp_ || timedOut_; }
 
@@ -286,7 +284,8 @@ bool DescriptorOpen(int fd) {
 
 }  // namespace
 
-std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error) {
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
+                                         bool& onStandardOutput) {
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
   bool telnet = options.telnet;
@@ -308,6 +307,7 @@ std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string
     error = "no connection on standard input and output";
     return nullptr;
   }
+  onStandardOutput = outputFd == STDOUT_FILENO;
   return std::make_unique<DoorDisplay>(inputFd, outputFd, telnet, options.idleMinutes);
 }
 

@@ -25,7 +25,9 @@ struct DoorOptions {
 };
 
 // Opens the caller's connection. Returns nothing, with a message for the sysop in error,
-// when the drop file cannot be used.
-std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error);
+// when the drop file cannot be used. onStandardOutput tells whether the caller's screen is
+// standard output.
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
+                                         bool& onStandardOutput);
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include "console/ansi_bbs_writer.h"
 #include "console/console.h"
 #include "console/headless_display.h"
+#include "console/key_source.h"
 #include "console/trace.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
@@ -91,7 +92,8 @@ TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
   console::HeadlessDisplay display;
   console::VirtualClock clock;
   CheckingTrace trace;
-  console::Console console(display, clock, console::KeyScript::Parse(keys), &trace);
+  console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
+  console::Console console(display, clock, script, &trace);
   trace.console = &console;
   const int code = testing_support::ExitCodeOf([&] { applyform::RunProgram(console); });
   ASSERT_EQ(code, 0) << "the script should reach Quit!";
