@@ -130,16 +130,13 @@ class DoorProcess {
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(directory.c_str()) != 0) ::_exit(120);
+      // Out of the way of the descriptors set up below, and kept open across exec.
+      const int line = ::fcntl(pair[1], F_DUPFD, 100);
       const int devNull = ::open("/dev/null", O_RDWR);
-      if (onFd == 0) {
-        ::dup2(pair[1], 0);
-        ::dup2(pair[1], 1);
-      } else {
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(pair[1], onFd);
-      }
+      ::dup2(onFd == 0 ? line : devNull, 0);
+      ::dup2(onFd == 0 ? line : devNull, 1);
       ::dup2(devNull, 2);
+      if (onFd != 0) ::dup2(line, onFd);
       std::vector<char*> argv{const_cast<char*>(APPLYFORM_BINARY)};
       for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

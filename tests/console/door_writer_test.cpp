@@ -108,7 +108,9 @@ TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
     EXPECT_TRUE(byte != 0 && byte != 8 && byte != 9 && byte != 10 && byte != 12 && byte != 13 &&
                 byte != 26)
         << "control code " << int(byte) << " at byte " << at;
-    if (byte == 0x1B) EXPECT_EQ(bytes.substr(at + 1, 1), "[") << "at byte " << at;
+    if (byte == 0x1B) {
+      EXPECT_EQ(bytes.substr(at + 1, 1), "[") << "at byte " << at;
+    }
   }
   EXPECT_TRUE(std::filesystem::exists("ZED-vnt!.app"));
 }
