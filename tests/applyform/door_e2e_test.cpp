@@ -26,6 +26,7 @@
 #include "console/text_screen.h"
 #include "form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/virtual_terminal.h"
 
@@ -597,6 +598,76 @@ TEST_F(DoorEndToEnd, TelnetClientInTmux) {
   EXPECT_TRUE(waitFor(
       [&] { return std::system((tmux + "has-session -t door 2>/dev/null").c_str()) != 0; }));
   std::system((tmux + "kill-server 2>/dev/null").c_str());
+}
+
+}  // namespace
+}  // namespace applyform
+
+namespace applyform {
+namespace {
+
+// The door's options on the real command line: both forms of the drop file, the lone
+// operand only right after --door, and each bad form a usage error (2). A drop file that
+// cannot be used is 1; standard input at its end is a caller already gone (129).
+TEST_F(DoorEndToEnd, CommandLine) {
+  WriteBytes(Dir() / "local.sys", "0\r\n0\r\n");
+  WriteBytes(Dir() / "closed.sys", "2\r\n77\r\n");
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string says;
+  };
+  const std::string local = Quoted(Dir() / "local.sys");
+  const Case cases[] = {
+      {"--door", 129, ""},
+      {"--door " + local + " --telnet --idle-minutes 0.5", 129, ""},
+      {"--door=" + local, 129, ""},
+      {"--door --telnet --idle-minutes=2.5", 129, ""},
+      {"--door " + local + " extra", 2, "unexpected argument 'extra'"},
+      {"--door --telnet " + local, 2, "unexpected argument"},
+      {"--door=", 2, "--door= needs a drop file name"},
+      {"--telnet", 2, "--telnet works only with --door"},
+      {"--idle-minutes 3", 2, "--idle-minutes works only with --door"},
+      {"--door --idle-minutes 0", 2, "--idle-minutes needs a number"},
+      {"--door --idle-minutes -1", 2, "--idle-minutes needs a number"},
+      {"--door --idle-minutes 5m", 2, "--idle-minutes needs a number"},
+      {"--door --idle-minutes 1441", 2, "--idle-minutes needs a number"},
+      {"--door --headless", 2, "--door cannot be combined with --headless"},
+      {"--door /nonexistent/DOOR32.SYS", 1, "cannot read the drop file"},
+      {"--door " + Quoted(Dir() / "closed.sys"), 1, "handle 77 is not an open descriptor"},
+  };
+  for (const Case& test : cases) {
+    const std::string command = std::string(APPLYFORM_BINARY) + " " + test.arguments +
+                                " </dev/null >/dev/null 2>" + Quoted(Dir() / "stderr");
+    const int status = std::system(command.c_str());
+    const std::string stderrText = ReadBytes(Dir() / "stderr");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, test.exitCode) << test.arguments << "\n"
+                                                                           << stderrText;
+    EXPECT_NE(stderrText.find(test.says), std::string::npos) << test.arguments << "\n"
+                                                             << stderrText;
+  }
+}
+
+// On a terminal line (an SSH forced command with a pseudo-terminal) the door sets the line
+// raw while it runs and gives it back; SIGHUP from the line's hang-up ends it with 129.
+TEST_F(DoorEndToEnd, TerminalLineSetRawAndBack) {
+  testsupport::PtyOptions options;
+  options.arguments = {"--door"};
+  options.workingDirectory = Run().string();
+  {
+    testsupport::PtySession session(APPLYFORM_BINARY, options);
+    ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
+    EXPECT_EQ(session.TerminalModes().c_lflag & (ICANON | ECHO), 0u);
+    session.Send(std::string(Left) + "\r");
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(session.TerminalModes().c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+  }
+  testsupport::PtySession session(APPLYFORM_BINARY, options);
+  ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
+  session.Signal(SIGHUP);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.ExitCode(), 129);
 }
 
 }  // namespace
