@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,7 @@ class DoorProcess {
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return exitCode_;
   }
+  pid_t Pid() const { return pid_; }
   // No process of that id remains (reaped, not a zombie).
   bool Gone() const { return ::kill(pid_, 0) != 0 && errno == ESRCH; }
 
@@ -391,6 +393,49 @@ TEST_F(DoorEndToEnd, HangUpWithTheLastAnswerStillWritesTheFile) {
   const std::string file = ReadBytes(Run() / "ZED-vnt!.app");
   EXPECT_EQ(file.size(), 1067u);
   EXPECT_EQ(file, ReadBytes(Dir() / "headless" / "ZED-vnt!.app"));
+}
+
+// The line drops while the door is inside the file write: the application file is a FIFO
+// here, so the door's create waits for a reader, and the caller hangs up just then. The
+// write goes on to the end regardless, and only then does the door end with 129.
+TEST_F(DoorEndToEnd, HangUpDuringTheFileWrite) {
+  ASSERT_EQ(
+      HeadlessRun(Dir() / "headless", "Enter" + FormScript(testing::ExampleTyped), "screen.bin"),
+      124);
+  const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "");
+  const fs::path file = Run() / "ZED-vnt!.app";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  DoorProcess door({"--door"}, Run());
+  ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
+  door.Connection().Send("\r" + FormBytes(testing::ExampleTyped, false));
+  // The kernel names where a process sleeps: a FIFO's open waits for its partner.
+  const fs::path wchan = "/proc/" + std::to_string(door.Pid()) + "/wchan";
+  ASSERT_TRUE(door.Connection().WaitUntil([&] { return ReadBytes(wchan) == "wait_for_partner"; }))
+      << ReadBytes(wchan);
+  door.Connection().Close();
+  const int fifo = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  std::string written;
+  char bytes[4096];
+  for (ssize_t count; (count = ::read(fifo, bytes, sizeof bytes)) > 0;) {
+    written.append(bytes, static_cast<std::size_t>(count));
+  }
+  ::close(fifo);
+  EXPECT_EQ(door.WaitForExit(), 129);
+  EXPECT_TRUE(door.Gone());
+  EXPECT_EQ(written, ReadBytes(Dir() / "headless" / "ZED-vnt!.app"));
+}
+
+// A lone ESC is the Escape key once the escape delay has passed with nothing after it: it
+// closes the document, and the menu comes back.
+TEST_F(DoorEndToEnd, LoneEscapeClosesTheDocument) {
+  const console::TextScreen viewer = HeadlessScreen(Dir() / "viewer", "Right Enter");
+  const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "Right Enter Esc");
+  DoorProcess door({"--door"}, Run());
+  door.Connection().Send(std::string(Right) + "\r");
+  ASSERT_TRUE(door.Connection().WaitForScreen(viewer)) << door.Connection().Mismatch(viewer);
+  door.Connection().Send("\x1b");
+  ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
 }
 
 // The idle time runs out: one line tells the caller, and the door ends with 125.
