@@ -1,5 +1,6 @@
 #include "applyform/frontend.h"
 
+#include "console/door_display.h"
 #include "console/headless_display.h"
 #include "console/terminal_display.h"
 #include "console/window_display.h"
@@ -17,6 +18,12 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
   }
   if (options.window) {
     frontend.display = console::OpenWindowDisplay(error);
+  } else if (options.door) {
+    console::DoorOptions door;
+    door.dropFilePath = options.doorDropFile;
+    door.telnet = options.telnet;
+    door.idleMinutes = options.idleMinutes.value_or(console::DefaultIdleMinutes);
+    frontend.display = console::OpenDoorDisplay(door, error, frontend.screenIsStandardOutput);
   } else {
     frontend.display = console::OpenTerminalDisplay(error);
     frontend.screenIsStandardOutput = true;
