@@ -79,10 +79,10 @@ std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextS
       // A blank shows no foreground. (Under a cursor it may: the writer's own tests see to
       // that, since after the program ends the shell's cursor stands anywhere.)
       const bool inkless = glyph == U' ' || glyph == U'\u00A0';
-      const bool same = got.character == glyph &&
-                        (inkless ||
-                         ColorMatches(got.foreground, got.bold, foreground, true, colors)) &&
-                        ColorMatches(got.background, got.bold, background, false, colors);
+      const bool same =
+          got.character == glyph &&
+          (inkless || ColorMatches(got.foreground, got.bold, foreground, true, colors)) &&
+          ColorMatches(got.background, got.bold, background, false, colors);
       if (same) continue;
       if (++mismatches <= 5) {
         char line[200];
