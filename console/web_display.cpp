@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "console/cga_palette.h"
 #include "console/vga_render.h"
 #include "console/web_keys.h"
 
@@ -33,19 +32,13 @@ namespace console {
 
 namespace {
 
-// The VGA's vertical refresh in the 400-line text modes. The cursor blinks at 1/16 of it (8
-// frames on, 8 off) and blinking characters at 1/32.
-constexpr double FrameRateHz = 70.0;
-constexpr int CursorPhaseFrames = 8;
-constexpr int CharacterBlinkPhaseFrames = 16;
-
 class WebDisplay final : public Display {
  public:
   void Present(const TextScreen& screen, const CursorState& cursor) override {
     screen_ = screen;
     cursor_ = cursor;
     hasScreen_ = true;
-    Draw(Frame());
+    Draw();
   }
 
   std::vector<InputEvent> WaitForInput(int timeoutMs) override {
@@ -58,13 +51,14 @@ class WebDisplay final : public Display {
       if (timeoutMs >= 0 && waitMs <= 0) return events;
       if (Blinking()) {
         // Wake at the next change of the blink phase to redraw, and only then.
-        const long frame = Frame();
-        const long nextChange = (frame / CursorPhaseFrames + 1) * CursorPhaseFrames;
-        const double changeMs = std::ceil(nextChange * 1000.0 / FrameRateHz) - nowMs;
+        const std::int64_t frame = ElapsedMs() * VgaFramesPerSecond / 1000;
+        const std::int64_t nextChange = (frame / VgaCursorPhaseFrames + 1) * VgaCursorPhaseFrames;
+        const double changeMs =
+            startMs_ + std::ceil(nextChange * 1000.0 / VgaFramesPerSecond) - nowMs;
         waitMs = waitMs < 0 ? changeMs : std::min(waitMs, changeMs);
       }
       PageWaitForEvent(waitMs < 0 ? -1 : static_cast<int>(std::ceil(std::max(waitMs, 1.0))));
-      if (Blinking()) Draw(Frame());
+      if (Blinking()) Draw();
     }
   }
 
@@ -73,11 +67,13 @@ class WebDisplay final : public Display {
   void Restore() override {
     // The last picture stays in the canvas, without a blinking cursor over it.
     cursor_.shape = CursorShapeHidden;
-    if (hasScreen_) Draw(0);
+    if (hasScreen_) Draw();
   }
 
  private:
-  static long Frame() { return static_cast<long>(emscripten_get_now() * FrameRateHz / 1000.0); }
+  std::int64_t ElapsedMs() const {
+    return static_cast<std::int64_t>(emscripten_get_now() - startMs_);
+  }
 
   bool AnyBlinkingCharacter() const {
     for (std::size_t at = 1; at < screen_.bytes.size(); at += 2) {
@@ -88,17 +84,17 @@ class WebDisplay final : public Display {
 
   bool Blinking() const { return hasScreen_ && (cursor_.Visible() || AnyBlinkingCharacter()); }
 
-  void Draw(long frame) {
-    const bool cursorOn = (frame / CursorPhaseFrames) % 2 == 0;
-    // The phase only matters where something blinks: a screen without either is drawn once.
-    const bool charactersOn =
-        (frame / CharacterBlinkPhaseFrames) % 2 == 0 || !AnyBlinkingCharacter();
-    const bool cursorShown = cursor_.Visible() && cursorOn;
+  // The picture as the VGA puts it out now: the phases only where something blinks, so a
+  // screen without a cursor or blinking characters is drawn once.
+  void Draw() {
+    const BlinkPhases now = VgaBlinkPhasesAt(ElapsedMs());
+    const BlinkPhases phases{cursor_.Visible() && now.cursorOn,
+                             now.textOn || !AnyBlinkingCharacter()};
     if (drawn_ && screen_.bytes == drawnScreen_.bytes && cursor_ == drawnCursor_ &&
-        cursorShown == drawnCursorShown_ && charactersOn == drawnCharactersOn_) {
+        phases == drawnPhases_) {
       return;
     }
-    const RgbImage image = RenderTextCells(screen_.bytes, ScreenRows, charactersOn);
+    const RgbImage image = ComposeVgaPicture(screen_, cursor_, phases);
     rgba_.resize(static_cast<std::size_t>(image.widthPx * image.heightPx * 4));
     for (std::size_t from = 0, to = 0; from < image.rgb.size(); from += 3, to += 4) {
       rgba_[to] = image.rgb[from];
@@ -106,32 +102,11 @@ class WebDisplay final : public Display {
       rgba_[to + 2] = image.rgb[from + 2];
       rgba_[to + 3] = 0xFF;
     }
-    if (cursorShown) DrawCursor(image.widthPx);
     PageShowImage(rgba_.data(), image.widthPx, image.heightPx);
     drawn_ = true;
     drawnScreen_ = screen_;
     drawnCursor_ = cursor_;
-    drawnCursorShown_ = cursorShown;
-    drawnCharactersOn_ = charactersOn;
-  }
-
-  // The CRTC draws the cursor over the scan lines from the start line (high byte, bits 0-4)
-  // to the end line (low byte) of the cell, across all nine columns, in the cell's foreground.
-  void DrawCursor(int widthPx) {
-    const int startLine = (cursor_.shape >> 8) & 0x1F;
-    const int endLine = cursor_.shape & 0x1F;
-    const Rgb colour = CgaPalette[static_cast<std::size_t>(
-        Foreground(screen_.Cell(cursor_.column, cursor_.row).attribute))];
-    for (int line = startLine; line <= endLine && line < VgaCellHeightPx; ++line) {
-      const int y = (cursor_.row - 1) * VgaCellHeightPx + line;
-      for (int x = 0; x < VgaCellWidthPx; ++x) {
-        const auto at =
-            static_cast<std::size_t>((y * widthPx + (cursor_.column - 1) * VgaCellWidthPx + x) * 4);
-        rgba_[at] = colour.red;
-        rgba_[at + 1] = colour.green;
-        rgba_[at + 2] = colour.blue;
-      }
-    }
+    drawnPhases_ = phases;
   }
 
   static std::vector<InputEvent> TakeEvents() {
@@ -153,8 +128,8 @@ class WebDisplay final : public Display {
   bool drawn_ = false;
   TextScreen drawnScreen_{};
   CursorState drawnCursor_{};
-  bool drawnCursorShown_ = false;
-  bool drawnCharactersOn_ = true;
+  BlinkPhases drawnPhases_{};
+  double startMs_ = emscripten_get_now();  // the blink phases count from here
 };
 
 }  // namespace

@@ -406,7 +406,8 @@ class WebPages(unittest.TestCase):
 
 
 # The probe's screen: blue ground, the cursor in the empty cell at column 10 of row 5 (cursor
-# shape 0x0506: scan lines 5 and 6), a blinking yellow full block at column 20 of row 5.
+# shape 0x0506, which the VGA's cursor emulation puts on scan lines 12 and 13 of the 16-line
+# cell, as the window does), a blinking yellow full block at column 20 of row 5.
 CURSOR_X, BLOCK_X, ROW_Y = 9 * CELL_W + 4, 19 * CELL_W + 4, 4 * CELL_H
 YELLOW, BLUE = [0xFF, 0xFF, 0x55], [0x00, 0x00, 0xAA]
 
@@ -428,7 +429,7 @@ class CursorBlink(unittest.TestCase):
         self.driver.get("http://127.0.0.1:%d/blink_probe.html" % self.server.server_address[1])
         wait_until("the probe's screen", lambda: self.driver.execute_script(
             "return Page.firstImageMs !== null;"))
-        # Samples taken in the page every 5 ms for 2 s: the cursor's scan lines 4 to 7 and
+        # Samples taken in the page every 5 ms for 2 s: the cursor's scan lines 11 to 14 and
         # the block's centre.
         samples = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
@@ -437,20 +438,20 @@ class CursorBlink(unittest.TestCase):
             const samples = [];
             const end = performance.now() + 2000;
             const take = () => {
-              samples.push([4, 5, 6, 7].map((line) => pixel(%d, %d + line))
+              samples.push([11, 12, 13, 14].map((line) => pixel(%d, %d + line))
                            .concat([pixel(%d, %d + 8)]));
               if (performance.now() < end) setTimeout(take, 5); else done(samples);
             };
             take();""" % (CURSOR_X, ROW_Y, BLOCK_X, ROW_Y))
         cursor_on = []
         block_on = []
-        for line4, line5, line6, line7, block in samples:
-            # The cursor covers scan lines 5 and 6 only, in the cell's foreground colour.
-            self.assertEqual((line4, line7), (BLUE, BLUE))
-            self.assertEqual(line5, line6)
-            self.assertIn(line5, (YELLOW, BLUE))
+        for line11, line12, line13, line14, block in samples:
+            # The cursor covers scan lines 12 and 13 only, in the cell's foreground colour.
+            self.assertEqual((line11, line14), (BLUE, BLUE))
+            self.assertEqual(line12, line13)
+            self.assertIn(line12, (YELLOW, BLUE))
             self.assertIn(block, (YELLOW, BLUE))
-            cursor_on.append(line5 == YELLOW)
+            cursor_on.append(line12 == YELLOW)
             block_on.append(block == YELLOW)
 
         def changes(states):
