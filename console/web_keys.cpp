@@ -38,7 +38,7 @@ std::optional<PcKey> NamedPcKey(std::string_view pcName) {
 std::optional<InputEvent> InputFromDomKey(std::string_view key, bool ctrl, bool alt) {
   // Ctrl with Pause is Ctrl-Break; browsers name that key "Pause", or "Cancel" once Ctrl
   // is held, as the PC keyboard itself sends a different code for it then.
-  if (ctrl && (key == "Pause" || key == "Cancel")) return InputEvent::CtrlBreak();
+  if ((ctrl && key == "Pause") || key == "Cancel") return InputEvent::CtrlBreak();
   for (const DomKeyName& name : DomKeyNames) {
     if (name.domName == key) return InputEvent::Key(*NamedPcKey(name.pcName));
   }
@@ -46,7 +46,9 @@ std::optional<InputEvent> InputFromDomKey(std::string_view key, bool ctrl, bool 
   if (!text || text->size() != 1) return std::nullopt;  // "Shift", "Dead", "Unidentified"...
   const char32_t codePoint = (*text)[0];
   if (ctrl && !alt) {
-    // Ctrl with a letter gives its control code, 1 to 26, as the BIOS does.
+    // Ctrl-C is Ctrl-Break, as in the terminal and the window.
+    if (codePoint == U'c' || codePoint == U'C') return InputEvent::CtrlBreak();
+    // Ctrl with another letter gives its control code, 1 to 26, as the BIOS does.
     if (codePoint >= U'a' && codePoint <= U'z') {
       return InputEvent::Key(CharacterKey(static_cast<std::uint8_t>(codePoint - U'a' + 1)));
     }

@@ -43,7 +43,7 @@ TEST(WebKeys, MapsBrowserKeyNamesToPcCodes) {
       {" ", false, false, console::CharacterKey(' ')},
       {"\xC3\xA9", false, false, console::CharacterKey(0x82)},  // e acute, through code page 437
       {"\xC2\xA3", false, false, console::CharacterKey(0x9C)},  // pound sign
-      {"c", true, false, console::CharacterKey(3)},             // Ctrl-C is code 3, not a break
+      {"g", true, false, console::CharacterKey(7)},
       {"Z", true, false, console::CharacterKey(26)},
       {"@", true, true, console::CharacterKey('@')},  // AltGr types its character
       {"x", false, true, std::nullopt},               // Alt-letter is the browser's
@@ -64,11 +64,17 @@ TEST(WebKeys, MapsBrowserKeyNamesToPcCodes) {
   }
 }
 
-TEST(WebKeys, CtrlWithPauseIsCtrlBreak) {
-  for (const char* key : {"Pause", "Cancel"}) {
-    const std::optional<InputEvent> event = console::InputFromDomKey(key, true, false);
-    ASSERT_TRUE(event.has_value()) << key;
-    EXPECT_EQ(event->kind, InputEvent::Kind::CtrlBreak) << key;
+// As in the terminal and the window: Ctrl-Pause, the Cancel key and Ctrl-C break.
+TEST(WebKeys, CtrlPauseCancelAndCtrlCAreCtrlBreak) {
+  const DomKeyCase cases[] = {
+      {"Pause", true, false, std::nullopt},   {"Cancel", true, false, std::nullopt},
+      {"Cancel", false, false, std::nullopt}, {"c", true, false, std::nullopt},
+      {"C", true, false, std::nullopt},
+  };
+  for (const DomKeyCase& c : cases) {
+    const std::optional<InputEvent> event = console::InputFromDomKey(c.key, c.ctrl, c.alt);
+    ASSERT_TRUE(event.has_value()) << c.key;
+    EXPECT_EQ(event->kind, InputEvent::Kind::CtrlBreak) << c.key;
   }
   EXPECT_FALSE(console::InputFromDomKey("Pause", false, false).has_value());
 }
