@@ -154,7 +154,14 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     // loads the GL stack all the same.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  bool videoStarted = false;
+  {
+    // Drivers that find no server print their own lines (libwayland's about
+    // XDG_RUNTIME_DIR, for one); the one line below says what matters.
+    QuietStandardError quiet;
+    videoStarted = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }
+  if (!videoStarted) {
     error = std::string("cannot open a window (") + SDL_GetError() + "); " + WithoutWindowHint;
     return nullptr;
   }
