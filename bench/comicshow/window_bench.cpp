@@ -205,7 +205,8 @@ bool WindowRun(const std::string& binary, const std::string& display, const std:
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto promptEnd = Clock::now() + std::chrono::duration<double>(promptSeconds);
   PrintPhase(Watch("prompt", pid, [&] { return Clock::now() >= promptEnd; }));
-  Run(on + "xdotool key --window " + window + " Return");
+  // The show ends on the key press, so the release finds no window: said on stderr, ignored.
+  Run(on + "xdotool key --window " + window + " Return 2>/dev/null");
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::filesystem::remove_all(directory);
