@@ -189,6 +189,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
   }
   SDL_StartTextInput();
   if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC) == 0) {
+    // A handler must never block: with the pipe full, one more byte is not needed.
+    ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
     backend->signalWatcher_ = std::thread(WatchSignals);
   }
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, NoteSignal);

@@ -12,7 +12,7 @@ packages=(
   libpng-dev zlib1g-dev # PNG screenshots and recordings
   fonts-pc              # IBM VGA 9x16 / EGA 8x14 ROM font outlines
   xvfb xauth xdotool    # window smoke tests
-  libx11-dev            # closes the window as a window manager would, in the window tests
+  libx11-dev            # comicshow's real window size; window tests close it and read its pixels
   ansilove              # independent reader of exported .ans files in tests
   tmux                  # manual checks and terminal tests
 )
