@@ -4,20 +4,20 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "applyform/export_screens.h"
+#include "applyform/frontend.h"
 #include "applyform/options.h"
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
 #include "console/console.h"
-#include "console/headless_display.h"
-#include "console/terminal_display.h"
 
 namespace {
 
-constexpr int ExitNoTerminal = 1;
+constexpr int ExitNoDisplay = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitInternalError = 70;
 
@@ -29,12 +29,10 @@ int Fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  applyform::Options options;
-  try {
-    options = applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const applyform::OptionsError& error) {
-    return Fail(ExitUsage, error.message);
-  }
+  const applyform::ParsedOptions parsed =
+      applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) return Fail(ExitUsage, parsed.error + " (see applyform --help)");
+  applyform::Options options = *parsed.options;
   if (options.help) {
     std::fputs(applyform::UsageText, stdout);
     return 0;
@@ -45,13 +43,6 @@ int main(int argc, char** argv) {
   }
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
-
-  console::KeyScript script;
-  try {
-    if (options.keys) script = console::KeyScript::Parse(*options.keys);
-  } catch (const console::KeyScriptError& error) {
-    return Fail(ExitUsage, error.message);
-  }
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
   std::unique_ptr<console::FileTrace> trace;
@@ -64,37 +55,35 @@ int main(int argc, char** argv) {
     trace = std::make_unique<console::FileTrace>(traceFile.get());
   }
 
-  // One display per run: none at all, or the terminal.
-  std::unique_ptr<console::Display> display;
-  std::unique_ptr<console::Clock> clock;
-  if (options.headless) {
-    display = std::make_unique<console::HeadlessDisplay>();
-    clock = std::make_unique<console::VirtualClock>();
-  } else {
-    std::string error;
-    display = console::OpenTerminalDisplay(error);
-    if (!display) return Fail(ExitNoTerminal, error);
-    clock = std::make_unique<console::RealClock>();
-  }
+  std::string error;
+  std::optional<applyform::Frontend> frontend =
+      applyform::OpenFrontend(options, std::move(options.keys), error);
+  if (!frontend) return Fail(ExitNoDisplay, error);
 
-  console::Console console(*display, *clock, std::move(script), trace.get());
+  console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
   int exitCode = 0;
+  std::string haltMessage;
   std::string internalError;
   try {
     applyform::RunProgram(console);
   } catch (const console::ProgramExit& exit) {
     exitCode = exit.code;
+    haltMessage = exit.message;
   } catch (const std::exception& error) {
     internalError = error.what();
     exitCode = ExitInternalError;
   }
   console.Present();
-  display->Restore();
+  frontend->display->Restore();
   traceFile.reset();
+  if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
+    std::fputs(haltMessage.c_str(), stdout);
+    std::fflush(stdout);
+  }
 
   if (options.screenshotPath) {
-    const std::string error =
-        applyform::WriteScreenshot(*options.screenshotPath, console.Screen(), options.headless);
+    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen(),
+                                                         frontend->clock->CalendarTime());
     if (!error.empty()) Fail(exitCode, error);
   }
   if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);

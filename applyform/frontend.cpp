@@ -1,0 +1,25 @@
+#include "applyform/frontend.h"
+
+#include "console/headless_display.h"
+#include "console/terminal_display.h"
+
+namespace applyform {
+
+std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript script,
+                                     std::string& error) {
+  Frontend frontend;
+  if (options.headless) {
+    frontend.display = std::make_unique<console::HeadlessDisplay>();
+    frontend.clock = std::make_unique<console::VirtualClock>();
+    frontend.keys = std::make_unique<console::ScriptOnlyKeys>(std::move(script));
+    return frontend;
+  }
+  frontend.display = console::OpenTerminalDisplay(error);
+  frontend.screenIsStandardOutput = true;
+  if (!frontend.display) return std::nullopt;
+  frontend.clock = std::make_unique<console::RealClock>();
+  frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);
+  return frontend;
+}
+
+}  // namespace applyform
