@@ -1,9 +1,18 @@
-// The real window under Xvfb, with SDL's disk audio driver capturing the sound.
+// The real window under Xvfb: SDL's disk audio driver capturing the sound, and the
+// window's pixels read back from the X server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine.h"
@@ -111,18 +120,6 @@ TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
 
 }  // namespace
 }  // namespace comicshow
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
-#include "sharp_scaler.h"
 
 namespace comicshow {
 namespace {
