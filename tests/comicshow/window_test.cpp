@@ -209,6 +209,7 @@ class ShowProcess {
   ShowProcess& operator=(const ShowProcess&) = delete;
 
   const std::string& Window() const { return window_; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signalNumber) const { ::kill(pid_, signalNumber); }
   // Waits for the show to end; its exit code, or -1 if it has not within `seconds`.
   int Wait(int seconds) {
@@ -432,6 +433,48 @@ TEST(Window, WithoutASoundCardOneLineOfOurOwnSaysSo) {
   ASSERT_EQ(lines.size(), 1U) << all;
   EXPECT_EQ(lines[0].rfind("comicshow: warning: no sound device (", 0), 0U) << lines[0];
   EXPECT_NE(lines[0].find("the show plays silently"), std::string::npos) << lines[0];
+}
+
+// Whether one of the process's threads is SDL's audio thread.
+bool HasAudioThread(pid_t pid) {
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::vector<std::string> name = testing::ReadLines(task.path() / "comm");
+    if (!name.empty() && name[0].rfind("SDLAudio", 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
+  if (!HaveXvfb()) {
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
+  }
+  // With a GL renderer the process has threads of the GL stack's own, which
+  // the signal may be delivered to instead of the waiting one.
+  for (const std::string renderer : {"", "SDL_RENDER_DRIVER=opengl"}) {
+    XServer server(1024, 768);
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const auto directory = testing::ScratchDirectory("window_prompt_signal");
+    ShowProcess show(server, "SDL_AUDIODRIVER=dummy " + renderer, directory);
+    ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
+    ASSERT_EQ(testing::RunCommand(server.On() + "xdotool key --window " + show.Window() + " space")
+                  .exitCode,
+              0);
+    ASSERT_TRUE(show.WaitForEvent("screen comic", 30)) << renderer;
+    // The sound device's thread ends once the last tone has played: from then
+    // on the prompt waits for an event with nothing to wake it.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (HasAudioThread(show.Pid()) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(HasAudioThread(show.Pid())) << renderer << ": the sound device was never closed";
+    show.Signal(SIGTERM);
+    EXPECT_EQ(show.Wait(20), 128 + SIGTERM) << renderer;
+    const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
+    ASSERT_FALSE(lines.empty()) << renderer;
+    EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit 143") << renderer;
+  }
 }
 
 }  // namespace
