@@ -379,6 +379,11 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
     EXPECT_EQ(result.exitCode, 0) << arguments << ": " << result.standardError;
   };
   xdotool("windowfocus --sync " + window);
+  // SDL's software renderer draws the window: no GL library is loaded.
+  for (const std::string& mapping :
+       testing::ReadLines("/proc/" + std::to_string(show.Pid()) + "/maps")) {
+    EXPECT_EQ(mapping.find("libGL"), std::string::npos) << mapping;
+  }
   xdotool("key space");
   ASSERT_TRUE(show.WaitForEvent("screen comic", 30));
 
