@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all setup configure build run show test bench install deb clean
+.PHONY: all setup configure build run run-window show test bench install deb clean
 
 all: build
 
@@ -27,6 +27,11 @@ build: configure
 run: build
 	mkdir -p $(BUILD)/run
 	cd $(BUILD)/run && "$(CURDIR)/$(BUILD)/bin/applyform"
+	@ls $(BUILD)/run/*-vnt!.app 2>/dev/null | sed 's/^/applyform wrote /' || true
+
+run-window: build
+	mkdir -p $(BUILD)/run
+	cd $(BUILD)/run && "$(CURDIR)/$(BUILD)/bin/applyform" --window
 	@ls $(BUILD)/run/*-vnt!.app 2>/dev/null | sed 's/^/applyform wrote /' || true
 
 show: build

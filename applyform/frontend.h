@@ -22,8 +22,9 @@ struct Frontend {
   bool screenIsStandardOutput = false;
 };
 
-// Opens the display the options ask for: none (--headless), a window (--window) or the
-// terminal. Returns nothing, with a one-line message in error, when it cannot be had.
+// Opens the display the options ask for: none (--headless), a window (--window), a BBS
+// caller (--door) or the terminal. Returns nothing, with a one-line message in error, when it
+// cannot be had.
 std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript script,
                                      std::string& error);
 

@@ -2,6 +2,9 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -9,9 +12,11 @@
 namespace applyform {
 
 const char* const UsageText =
-    "Usage: applyform [--keys SCRIPT|@FILE] [--screenshot FILE] [--trace FILE]\n"
+    "Usage: applyform [--window] [--keys SCRIPT|@FILE] [--screenshot FILE]\n"
+    "                 [--trace FILE]\n"
     "       applyform --headless [--keys SCRIPT|@FILE] [--screenshot FILE]\n"
     "                 [--trace FILE]\n"
+    "       applyform --door [FILE] [--telnet] [--idle-minutes N] [--keys ...]\n"
     "       applyform --export-screens DIR\n"
     "       applyform --help | --version\n"
     "Apply to the Vantornet mail network: a full-screen 80x25 text program.\n"
@@ -21,6 +26,9 @@ const char* const UsageText =
     "  --headless            run without a terminal, on a virtual clock; keys come\n"
     "                        only from --keys, and the run ends with code 124 when\n"
     "                        they run out\n"
+    "  --window              run in a window of its own, drawn as a VGA screen\n"
+    "                        (needs DISPLAY or WAYLAND_DISPLAY); Alt+Enter toggles\n"
+    "                        full screen, closing it is Ctrl-Break\n"
     "  --keys SCRIPT         type these keys first (in the terminal the keyboard\n"
     "  --keys @FILE          takes over after them): key names Enter Esc Backspace\n"
     "                        Tab Up Down Left Right PgUp PgDn Home End Insert Delete\n"
@@ -30,6 +38,14 @@ const char* const UsageText =
     "                        4000 bytes of the text screen), .txt (UTF-8),\n"
     "                        .ans (ANSI art) or .png\n"
     "  --trace FILE          write one line per console event: <ms> <event> <args>\n"
+    "  --door                serve a BBS caller on standard input and output, in\n"
+    "                        ANSI-BBS with code page 437 (see docs/door.md)\n"
+    "  --door FILE           the same on the socket a DOOR32.SYS drop file names\n"
+    "  --door=FILE           (comm type 2 on its line 1 means telnet, as --telnet)\n"
+    "  --telnet              with --door: the connection is raw TCP from a telnet\n"
+    "                        client (inetd, socat)\n"
+    "  --idle-minutes N      with --door: end the session after N minutes (a decimal)\n"
+    "                        without a key, telling the caller in one line (10)\n"
     "  --export-screens DIR  write every stored screen as DIR/NAME.bin, .ans, .png\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
@@ -46,13 +62,15 @@ const char* const UsageText =
     "  TERM                  the terminal's type, looked up in terminfo\n"
     "  COLORTERM             truecolor or 24bit: the 16 colours exactly\n"
     "  ESCDELAY              milliseconds a lone Escape waits for the rest of a key\n"
-    "                        (default 25)\n"
+    "                        (default 25; 100 with --door)\n"
     "  SOURCE_DATE_EPOCH     the date in exported art's SAUCE records\n"
     "\n"
     "Exit status: 0 after Quit!; 255 after Ctrl-Break; a run-time error code (for\n"
     "example 5 or 101) when the application file cannot be written; 1 without a\n"
-    "terminal; 2 for a bad command line; 70 on an internal error; 124 when a\n"
-    "headless key script runs out; 128+N after signal N (129 SIGHUP, 143 SIGTERM).\n";
+    "terminal (with --window: without a display); 2 for a bad command line; 70 on\n"
+    "an internal error; 124 when a headless key script runs out; 128+N after signal\n"
+    "N (129 SIGHUP, 143 SIGTERM). With --door: 129 when the caller hangs up, 125\n"
+    "when the idle time runs out, 1 when the drop file or its handle cannot be used.\n";
 
 namespace {
 
@@ -60,10 +78,14 @@ enum OptionId : int {
   Help = 'h',
   Version = 256,
   Headless,
+  Window,
   Keys,
   Screenshot,
   Trace,
   ExportScreens,
+  Door,
+  Telnet,
+  IdleMinutes,
 };
 
 // '+': parsing stops at the first operand; ':': a missing value is told apart.
@@ -72,10 +94,14 @@ constexpr option LongOptions[] = {
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {"headless", no_argument, nullptr, Headless},
+    {"window", no_argument, nullptr, Window},
     {"keys", required_argument, nullptr, Keys},
     {"screenshot", required_argument, nullptr, Screenshot},
     {"trace", required_argument, nullptr, Trace},
     {"export-screens", required_argument, nullptr, ExportScreens},
+    {"door", optional_argument, nullptr, Door},
+    {"telnet", no_argument, nullptr, Telnet},
+    {"idle-minutes", required_argument, nullptr, IdleMinutes},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -113,6 +139,18 @@ std::optional<std::string> ReadScriptFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A positive number of minutes, decimals allowed, at most a day.
+std::optional<double> ParseMinutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value) ||
+      value <= 0 || value > 24 * 60) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 ParsedOptions Fail(std::string message) {
   return ParsedOptions{std::nullopt, std::move(message)};
 }
@@ -143,6 +181,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       case Headless:
         options.headless = true;
         break;
+      case Window:
+        options.window = true;
+        break;
       case Keys: {
         std::string script = value;
         if (value.starts_with("@")) {
@@ -172,6 +213,29 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         if (value.empty()) return Fail("--export-screens needs a directory");
         options.exportDir = value;
         break;
+      case Door:
+        options.door = true;
+        if (optarg != nullptr) {
+          if (value.empty()) return Fail("--door= needs a drop file name");
+          options.doorDropFile = value;
+        } else if (optind < argc && argv[static_cast<std::size_t>(optind)][0] != '-') {
+          // The one operand the program takes: the drop file, right after --door.
+          options.doorDropFile = argv[static_cast<std::size_t>(optind)];
+          ++optind;
+        }
+        break;
+      case Telnet:
+        options.telnet = true;
+        break;
+      case IdleMinutes: {
+        const std::optional<double> minutes = ParseMinutes(value);
+        if (!minutes) {
+          return Fail("--idle-minutes needs a number of minutes above 0 (up to 1440), not '" +
+                      value + "'");
+        }
+        options.idleMinutes = minutes;
+        break;
+      }
       case ':':
         return Fail("option '" + OffendingOption(argv, optind, optopt) + "' needs a value");
       default: {
@@ -187,6 +251,17 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   }
   if (optind < argc) {
     return Fail("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
+  }
+  if (options.headless && options.window) return Fail("--window and --headless exclude each other");
+  if (!options.door && (options.telnet || options.idleMinutes)) {
+    return Fail(std::string(options.telnet ? "--telnet" : "--idle-minutes") +
+                " works only with --door");
+  }
+  if (options.door && (options.headless || options.window || options.exportDir)) {
+    return Fail(std::string("--door cannot be combined with ") + (options.headless ? "--headless"
+                                                                  : options.window
+                                                                      ? "--window"
+                                                                      : "--export-screens"));
   }
   return ParsedOptions{options, {}};
 }

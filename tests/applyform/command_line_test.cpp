@@ -80,6 +80,8 @@ TEST_F(CommandLine, ExitCodesAndMessages) {
       {"--headless --keys 'Enterr'", 2, "--keys: unknown key in key script: Enterr (see"},
       {"--screenshot shot.jpg", 2, "ending in .bin, .txt, .ans or .png, not 'shot.jpg' (see"},
       {"--headless stray", 2, "unexpected argument 'stray' (see"},
+      {"--window --headless", 2, "--window and --headless exclude each other (see"},
+      {"--window --door", 2, "--door cannot be combined with --window (see"},
       {"--headless -- --keys Enter", 2, "unexpected argument '--keys' (see"},
   };
   for (const ExitCase& c : cases) {

@@ -213,7 +213,7 @@ namespace {
 // At the menu with a user at the keyboard: between keys the program sleeps in one wait
 // without limit, and a move's 10 steps keep to 800 ms however slow the display is.
 TEST(MenuBar, IdleMenuWaitsForKeysWithoutWakingAndMovesKeepTime) {
-  testing_support::Device device;
+  testsupport::Device device;
   device.display.presentCostMs = 3;
   device.display.typing = {console::ExtendedKey(console::ScanRight), console::CharacterKey(13)};
   ProgramState state;

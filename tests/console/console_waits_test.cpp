@@ -9,7 +9,7 @@
 
 namespace {
 
-using testing_support::Device;
+using testsupport::Device;
 
 TEST(ConsoleIdle, RepeatedEmptyPollBlocksUntilAKeyAndShowsTheScreenOnce) {
   Device device;

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 
-namespace testing_support {
+namespace testsupport {
 
 // Time that moves only as the fakes say: a wait wakes lateMs after its deadline, and the
 // device takes presentCostMs to show a picture.
@@ -65,4 +65,4 @@ struct Device {
   console::Console console{display, clock, keys};
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
