@@ -32,6 +32,7 @@ test_packages=(
   xdotool               # types into the window in the window tests
   libx11-dev            # window tests close the window as a window manager would and read its pixels
   libxtst-dev           # synthetic key events for the window tests
+  openbox               # a window manager for the window tests' full-screen case
   ansilove              # independent reader of exported .ans files in tests
   tmux                  # manual checks and terminal tests
   socat                 # door tests: a socket handed to the program

@@ -401,7 +401,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   };
   const std::string grab = server.On() + testing::Quote(GRAB_WINDOW_BINARY) + " " + window + " " +
                            testing::Quote((directory / "window.ppm").string());
-  for (const WindowStep& step : steps) {
+  auto check = [&](const WindowStep& step, const std::string& context) {
     xdotool(step.action);
     // The window redraws in its own time: look until it shows the picture.
     std::vector<std::string> faults{"never grabbed"};
@@ -411,13 +411,42 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
       faults = PictureFaults(ReadPpm(directory / "window.ppm"), comic, step.width, step.height);
     }
     std::string first;
-    for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i)
+    for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i) {
       first += faults[i] + "; ";
-    EXPECT_TRUE(faults.empty()) << step.action << " (" << step.width << "x" << step.height
-                                << "): " << faults.size() << " faults: " << first;
+    }
+    EXPECT_TRUE(faults.empty()) << context << step.action << " (" << step.width << "x"
+                                << step.height << "): " << faults.size() << " faults: " << first;
+  };
+  for (const WindowStep& step : steps) check(step, "");
+
+  // With a window manager, full screen is the manager's to grant.
+  if (testing::RunCommand("command -v openbox").exitCode == 0) {
+    const pid_t manager = ::fork();
+    if (manager == 0) {
+      ::setenv("DISPLAY", server.Display().c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Asking for the current desktop works once a manager answers for the screen.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (testing::RunCommand(server.On() + "xdotool get_desktop").exitCode != 0 &&
+           Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    xdotool("windowfocus --sync " + window);
+    check({"key alt+Return", 1920, 1080}, "with a window manager: ");
+    check({"key alt+Return", 640, 480}, "with a window manager: ");
+    xdotool("key Return");
+    EXPECT_EQ(show.Wait(20), 0);
+    ::kill(manager, SIGTERM);
+    ::waitpid(manager, nullptr, 0);
+  } else {
+    xdotool("key Return");
+    EXPECT_EQ(show.Wait(20), 0);
   }
-  xdotool("key Return");
-  EXPECT_EQ(show.Wait(20), 0);
 }
 
 TEST(Window, WithoutASoundCardOneLineOfOurOwnSaysSo) {
