@@ -297,6 +297,7 @@ std::int64_t SdlBackend::ClockSampleLocked() {
 
 void SdlBackend::WakeAudioLocked() {
   if (audio_ || !soundAvailable_) return;
+  const std::int64_t nowSample = ClockSampleLocked();
   std::string reason;
   if (!OpenAudioDevice(reason)) {
     std::fprintf(
@@ -306,11 +307,8 @@ void SdlBackend::WakeAudioLocked() {
     return;
   }
   // What the device did not make while it rested was silence; the callback
-  // goes on from the clock as it stands now.
-  track_.SkipTo(
-      restedAtSample_ +
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - restedAt_).count() *
-          SampleRateHz / 1000000);
+  // goes on from the clock as it stood when the device came back.
+  track_.SkipTo(nowSample);
   SDL_PauseAudioDevice(audio_, 0);
 }
 
