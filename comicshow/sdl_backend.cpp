@@ -187,6 +187,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return nullptr;
   }
+  SDL_RendererInfo info{};
+  backend->keepsFrames_ = SDL_GetRendererInfo(backend->renderer_, &info) == 0 && info.name &&
+                          std::strcmp(info.name, "software") == 0;
   SDL_StartTextInput();
   if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC) == 0) {
     // A handler must never block: with the pipe full, one more byte is not needed.
@@ -522,6 +525,7 @@ void SdlBackend::PresentIfDue() {
 void SdlBackend::Present() {
   if (!screen_ || !renderer_) return;
   shownVersion_ = screen_->Version();
+  bool whole = mustRedraw_ || !keepsFrames_;
   mustRedraw_ = false;
   int outputWidth = 0;
   int outputHeight = 0;
@@ -534,7 +538,11 @@ void SdlBackend::Present() {
                                  place.width, place.height);
     if (!texture_) return;
     scaler_.Resize(place.width, place.height);
+    whole = true;
   }
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  if (target.x != shownPlace_.x || target.y != shownPlace_.y) whole = true;
+  shownPlace_ = target;
   // Only the part of the scaled picture that changed goes into the texture.
   const SharpScaler::Region changed = scaler_.Update(*screen_);
   if (!changed.Empty()) {
@@ -543,10 +551,19 @@ void SdlBackend::Present() {
         &scaler_.Pixels()[static_cast<std::size_t>(changed.y) * scaler_.Width() + changed.x];
     SDL_UpdateTexture(texture_, &rect, first, scaler_.Width() * static_cast<int>(sizeof(Uint32)));
   }
-  const SDL_Rect target{place.x, place.y, place.width, place.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (whole) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  } else if (!changed.Empty()) {
+    // The software renderer draws into the window's own surface, which keeps
+    // the last frame: only the changed part needs drawing again.
+    const SDL_Rect source{changed.x, changed.y, changed.width, changed.height};
+    const SDL_Rect part{target.x + changed.x, target.y + changed.y, changed.width, changed.height};
+    SDL_RenderCopy(renderer_, texture_, &source, &part);
+  } else {
+    return;
+  }
   SDL_RenderPresent(renderer_);
 }
 

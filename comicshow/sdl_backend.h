@@ -81,6 +81,11 @@ class SdlBackend : public Backend {
   Clock::time_point textClock_;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool mustRedraw_ = true;
+  // Where the picture was last drawn in the window.
+  SDL_Rect shownPlace_{-1, -1, 0, 0};
+  // The renderer draws into a surface that keeps its pixels between frames
+  // (SDL's software renderer), so a frame may redraw only what changed.
+  bool keepsFrames_ = false;
   Clock::time_point nextFrame_;
   // Full screen made by the show itself where no window manager can do it.
   bool ownFullScreen_ = false;

@@ -388,6 +388,8 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   ASSERT_TRUE(show.WaitForEvent("screen comic", 30));
 
   const WindowStep steps[] = {
+      // As the show drew it, frame on frame, in the window's first size.
+      {"", 960, 720},
       {"windowsize --sync " + window + " 640 480", 640, 480},
       {"windowsize --sync " + window + " 1000 750", 1000, 750},
       // The X server reads back only a window that lies wholly on the screen.
@@ -402,7 +404,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   const std::string grab = server.On() + testing::Quote(GRAB_WINDOW_BINARY) + " " + window + " " +
                            testing::Quote((directory / "window.ppm").string());
   auto check = [&](const WindowStep& step, const std::string& context) {
-    xdotool(step.action);
+    if (!step.action.empty()) xdotool(step.action);
     // The window redraws in its own time: look until it shows the picture.
     std::vector<std::string> faults{"never grabbed"};
     const auto deadline = Clock::now() + std::chrono::seconds(10);
