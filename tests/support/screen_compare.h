@@ -17,7 +17,8 @@ enum class ExpectedColors {
 };
 
 // Empty when the emulator's top-left 80x25 cells show the model (character through code
-// page 437, foreground and background); otherwise a description of the first mismatches.
+// page 437, foreground and background; not a blank's foreground, which nothing shows);
+// otherwise a description of the first mismatches.
 std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
                            ExpectedColors colors);
 
