@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,8 @@ class XServer {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
+      // The server goes when its starter goes, however that ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string fd = std::to_string(ready[1]);
       const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
       const int null = ::open("/dev/null", O_WRONLY);
@@ -432,13 +435,18 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
       ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // Asking for the current desktop works once a manager answers for the screen.
+    // The manager has taken the window over once it has put the window on a
+    // desktop, and the window takes the focus once it is mapped again in its frame.
+    auto managed = [&] {
+      return testing::RunCommand(server.On() + "xdotool get_desktop_for_window " + window)
+                     .exitCode == 0 &&
+             testing::RunCommand(server.On() + "xdotool windowfocus --sync " + window).exitCode ==
+                 0;
+    };
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (testing::RunCommand(server.On() + "xdotool get_desktop").exitCode != 0 &&
-           Clock::now() < deadline) {
+    while (!managed() && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    xdotool("windowfocus --sync " + window);
     check({"key alt+Return", 1920, 1080}, "with a window manager: ");
     check({"key alt+Return", 640, 480}, "with a window manager: ");
     xdotool("key Return");
