@@ -45,6 +45,7 @@ test_packages=(
   chromium              # web build tests in a real browser
   chromium-driver       # drives it
   python3-selenium      # from a test script
+  python3-pil           # decodes the browser's screenshots in the web tests
   emscripten            # the browser build the web tests load
   node-acorn            # emscripten's optimiser at -O2
   lintian               # checks the Debian package
@@ -62,6 +63,7 @@ web_packages=(
   chromium              # make web's pages checked in a real browser
   chromium-driver       # drives it
   python3-selenium      # from a test script
+  python3-pil           # decodes the browser's screenshots in the web tests
 )
 
 deb_packages=(

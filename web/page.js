@@ -15,8 +15,12 @@ function SampleDigest(samples) {
 }
 
 const Page = {
-  canvas: null,
+  frame: null,  // the program's picture at its native size
+  frameContext: null,
+  canvas: null,  // the visible canvas: the picture enlarged by whole factors
   context: null,
+  fittedFor: null,  // [innerWidth, innerHeight, devicePixelRatio] of the last fit
+  pixelRatioQuery: null,  // held, as a query nothing refers to may be collected
   image: null,
   events: [],
   wake: null,
@@ -62,11 +66,18 @@ const Page = {
   // options.speaker: the program plays the speaker throughout, so the first gesture starts
   // the sound; without it the page makes sound only for the bell.
   start(canvas, options = {}) {
+    // The program draws its frame at the native size the page gives the canvas (720x400,
+    // 640x350) into a canvas of its own, which is the picture; the visible canvas shows it.
+    this.frame = document.createElement("canvas");
+    this.frame.width = canvas.width;
+    this.frame.height = canvas.height;
+    this.frameContext = this.frame.getContext("2d", { alpha: false });
     this.canvas = canvas;
     this.context = canvas.getContext("2d", { alpha: false });
     this.speaker = Boolean(options.speaker);
     this.fit();
     window.addEventListener("resize", () => this.fit());
+    this.watchPixelRatio();
     document.addEventListener("keydown", (event) => this.keyDown(event));
     // A click is a gesture too: it lets the sound start without typing a key at the show.
     document.addEventListener("mousedown", () => {
@@ -74,18 +85,52 @@ const Page = {
     });
   },
 
-  // The canvas keeps its native size; CSS shows it at 4:3, as the monitor spread the picture
-  // over its tube, as large as the window allows.
+  // Moving the page to a screen of another density, or zooming it, changes the device
+  // pixels behind each CSS pixel: fit again, and watch for the next change.
+  watchPixelRatio() {
+    const query = window.matchMedia("(resolution: " + window.devicePixelRatio + "dppx)");
+    query.addEventListener("change", () => {
+      this.fit();
+      this.watchPixelRatio();
+    }, { once: true });
+    this.pixelRatioQuery = query;
+  },
+
+  // The picture is shown at 4:3, as the monitor spread it over its tube, as large as the
+  // window allows. The 4:3 rectangle is a whole number of frames on neither axis, so one
+  // factor for the whole picture either doubles some pixel rows and columns and not others
+  // (nearest neighbour) or blurs every line (smooth). Sharp scaling does both in turn: the
+  // visible canvas holds the frame enlarged by the largest whole factor that fits on each
+  // axis, every pixel a solid block, and CSS smooths only the remaining stretch of less than
+  // two times, so each one-pixel line keeps one width and never vanishes.
   fit() {
     const help = document.getElementById("help");
-    const room = Math.max(window.innerHeight - (help ? help.offsetHeight : 0) - 8, 60);
-    const width = Math.floor(Math.min(window.innerWidth, (room * 4) / 3));
-    const height = Math.floor((width * 3) / 4);
-    this.canvas.style.width = width + "px";
-    this.canvas.style.height = height + "px";
-    // Magnified, every pixel stays a sharp block; shrunk, averaging keeps thin lines visible.
-    const magnified = width >= this.canvas.width && height >= this.canvas.height;
-    this.canvas.style.imageRendering = magnified ? "pixelated" : "auto";
+    const ratio = window.devicePixelRatio || 1;
+    const roomCss = Math.max(window.innerHeight - (help ? help.offsetHeight : 0) - 8, 60);
+    // Sized in device pixels, so that the picture ends on whole device pixels.
+    let widthPx = Math.floor(Math.min(window.innerWidth, (roomCss * 4) / 3) * ratio);
+    // An even margin on each side keeps the centred picture on whole pixels.
+    widthPx -= (Math.round(window.innerWidth * ratio) - widthPx) % 2;
+    const heightPx = Math.floor((widthPx * 3) / 4);
+    const factorX = Math.max(1, Math.floor(widthPx / this.frame.width));
+    const factorY = Math.max(1, Math.floor(heightPx / this.frame.height));
+    const backingWidth = this.frame.width * factorX;
+    const backingHeight = this.frame.height * factorY;
+    if (this.canvas.width !== backingWidth || this.canvas.height !== backingHeight) {
+      // Resizing clears the canvas and its context's settings: present the frame again.
+      this.canvas.width = backingWidth;
+      this.canvas.height = backingHeight;
+      if (this.firstImageMs !== null) this.present();
+    }
+    this.canvas.style.width = widthPx / ratio + "px";
+    this.canvas.style.height = heightPx / ratio + "px";
+    this.fittedFor = [window.innerWidth, window.innerHeight, ratio];
+  },
+
+  // Whole-factor enlargement of the frame into the visible canvas, pixel blocks unsmoothed.
+  present() {
+    this.context.imageSmoothingEnabled = false;
+    this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
   },
 
   keyDown(event) {
@@ -123,10 +168,11 @@ const Page = {
 
   showImage(rgba, widthPx, heightPx) {
     if (!this.image || this.image.width !== widthPx || this.image.height !== heightPx) {
-      this.image = this.context.createImageData(widthPx, heightPx);
+      this.image = this.frameContext.createImageData(widthPx, heightPx);
     }
     this.image.data.set(rgba);
-    this.context.putImageData(this.image, 0, 0);
+    this.frameContext.putImageData(this.image, 0, 0);
+    this.present();
     if (this.firstImageMs === null) this.firstImageMs = performance.now();
   },
 

@@ -16,6 +16,7 @@ import argparse
 import base64
 import functools
 import http.server
+import io
 import os
 import struct
 import subprocess
@@ -26,6 +27,7 @@ import time
 import unittest
 import zlib
 
+from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -133,10 +135,11 @@ def start_server(directory):
     return server
 
 
-def open_browser(download_dir):
+def open_browser(download_dir, pixel_ratio=1):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1024,800"):
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1024,800",
+                     "--force-device-scale-factor=%g" % pixel_ratio):
         options.add_argument(argument)
     options.add_experimental_option("prefs", {
         "download.default_directory": download_dir,
@@ -162,16 +165,84 @@ def wait_until(what, condition, timeout_s=WAIT_S):
 
 
 def canvas_rgb(driver):
-    """The page's canvas as (width, height, rgb bytes), read with getImageData."""
+    """The program's picture at its native size, as (width, height, rgb bytes): the page's
+    frame canvas, read with getImageData."""
     encoded = driver.execute_script("""
-        const canvas = document.getElementById('screen');
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const canvas = Page.frame;
+        const data = Page.frameContext.getImageData(0, 0, canvas.width, canvas.height).data;
         let text = '';
         for (let i = 0; i < data.length; i += 4) {
           text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
         }
         return [canvas.width, canvas.height, btoa(text)];""")
     return encoded[0], encoded[1], base64.b64decode(encoded[2])
+
+
+def screenshot_rgb(driver):
+    """What the browser shows of the page, in device pixels: (width, height, rgb bytes)."""
+    image = Image.open(io.BytesIO(driver.get_screenshot_as_png())).convert("RGB")
+    return image.width, image.height, image.tobytes()
+
+
+def pixel(picture, x, y):
+    at = (y * picture[0] + x) * 3
+    return tuple(picture[2][at:at + 3])
+
+
+def thin_strokes(picture, region, widths=(1, 2)):
+    """The thin strokes of a native picture inside region (x0, y0, x1, y1), one for each
+    distinct place across them: [(axis, x, y, width, stroke rgb, ground rgb)]. Axis "x" is a
+    stroke `width` pixels wide starting at column x, taken at row y; axis "y" one `width`
+    pixels high starting at row y, taken at column x. Two pixels of one ground lie on each
+    side, and the stroke runs on one pixel either way along it with the same sides, so
+    scaling along it mixes nothing in."""
+    x0, y0, x1, y1 = region
+    strokes, seen = [], set()
+    for axis in ("x", "y"):
+        for width in widths:
+            for y in range(max(y0, 2), min(y1, picture[1] - 2 - width)):
+                for x in range(max(x0, 2), min(x1, picture[0] - 2 - width)):
+                    place = x if axis == "x" else y
+                    if (axis, width, place) in seen:
+                        continue
+
+                    def at(across, along):
+                        return pixel(picture, x + across, y + along) if axis == "x" else \
+                            pixel(picture, x + along, y + across)
+
+                    stroke, ground = at(0, 0), at(-1, 0)
+                    if stroke == ground:
+                        continue
+                    profile = [ground] * 2 + [stroke] * width + [ground] * 2
+                    if all([at(d, along) for d in range(-2, width + 2)] == profile
+                           for along in (-1, 0, 1)):
+                        seen.add((axis, width, place))
+                        strokes.append((axis, x, y, width, stroke, ground))
+    return strokes
+
+
+def stroke_profile(shot, rect, native_size, stroke):
+    """How much of the stroke's colour each screen pixel across a thin stroke of the native
+    picture holds, 0 (its ground) to 1, on the screen row or column through the stroke's
+    middle. rect is where the picture lies in the screenshot, in device pixels."""
+    axis, x, y, width, colour, ground = stroke
+    left, top, shown_width, shown_height = rect
+    if axis == "x":
+        scale, start, place = shown_width / native_size[0], left, x
+        other = int(top + (y + 0.5) * shown_height / native_size[1])
+    else:
+        scale, start, place = shown_height / native_size[1], top, y
+        other = int(left + (x + 0.5) * shown_width / native_size[0])
+    span = sum((c - g) ** 2 for c, g in zip(colour, ground))
+    # Screen pixels whose centres lie within 1.5 picture pixels of the stroke can mix only
+    # the stroke and its ground.
+    low, high = start + (place - 1.5) * scale, start + (place + width + 1.5) * scale
+    coverage = []
+    for screen in range(int(low), int(high) + 1):
+        if low <= screen + 0.5 < high:
+            got = pixel(shot, screen, other) if axis == "x" else pixel(shot, other, screen)
+            coverage.append(sum((p - g) * (c - g) for p, c, g in zip(got, colour, ground)) / span)
+    return coverage
 
 
 def cell_differences(expected, actual):
@@ -405,6 +476,172 @@ class WebPages(unittest.TestCase):
             "return Page.ended && Page.exitCode === 0;"))
 
 
+# Inner window sizes the pages are looked at in, in CSS pixels, and device pixels to each:
+# below the native size, between one and two times it, about twice it (whole factors of 2
+# for comicshow and down for applyform), and a screen of twice the density.
+WINDOW_SIZES = [(640, 480, 1), (1000, 750, 1), (1920, 1080, 1), (1000, 750, 2)]
+
+
+def after_a_frame(driver, script):
+    """Runs script once the page has rendered a frame: a change of window size or pixel
+    density reaches the page's listeners with the frame that follows it."""
+    return driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => done((() => {%s})())));"""
+                                       % script)
+
+
+def set_inner_size(driver, width, height):
+    """Sizes the browser window so that the page gets width x height CSS pixels, then waits
+    until the page has fitted its picture to them."""
+    driver.set_window_size(width, height)
+    inner = driver.execute_script("return [innerWidth, innerHeight];")
+    if inner != [width, height]:
+        driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+    wait_until("the page fitted to %dx%d" % (width, height), lambda: after_a_frame(
+        driver, "return Boolean(Page.fittedFor) && Page.fittedFor[0] === %d && "
+        "Page.fittedFor[1] === %d;" % (width, height)))
+
+
+def shown_picture(driver):
+    """A screenshot once the page has drawn its last fit, and where the picture lies in it:
+    (screenshot, (left, top, width, height) in device pixels, backing store size)."""
+    after_a_frame(driver, "")
+    shot = screenshot_rgb(driver)
+    rect, backing = driver.execute_script("""
+        const r = Page.canvas.getBoundingClientRect(), d = devicePixelRatio;
+        return [[r.left * d, r.top * d, r.width * d, r.height * d],
+                [Page.canvas.width, Page.canvas.height]];""")
+    return shot, rect, backing
+
+
+def scaling_faults(shot, rect, native_size, strokes):
+    """What is wrong with the thin strokes of the native picture as the screenshot shows
+    them: a stroke that vanished, one blurred where whole factors alone would keep it solid,
+    one whose width on the screen is not its width times the scale, strokes of one width
+    shown at different widths."""
+    faults = []
+    inks = {}
+    for stroke in strokes:
+        axis, width = stroke[0], stroke[3]
+        index = 0 if axis == "x" else 1
+        scale = rect[2 + index] / native_size[index]
+        # The largest whole factor that fits: enlarged that far, every pixel is a solid block.
+        factor = int(rect[2 + index] // native_size[index])
+        coverage = stroke_profile(shot, rect, native_size, stroke)
+        peak, ink = max(coverage), sum(coverage)
+        inks.setdefault((axis, width), []).append((ink, stroke))
+        where = "%s stroke %d wide at (%d, %d): %s" % (
+            axis, width, stroke[1], stroke[2], ["%.2f" % c for c in coverage])
+        if peak < 0.3:
+            faults.append("vanished: " + where)
+        elif factor >= 2 and peak < 0.9:
+            faults.append("blurred at factor %d: %s" % (factor, where))
+        if abs(ink - width * scale) > 0.4:
+            faults.append("%.2f pixels wide, not %.2f: %s" % (ink, width * scale, where))
+    for (axis, width), measured in inks.items():
+        narrowest, widest = min(measured), max(measured)
+        if widest[0] - narrowest[0] > 0.5:
+            faults.append("%s strokes %d wide shown from %.2f to %.2f pixels: %s and %s" % (
+                axis, width, narrowest[0], widest[0], narrowest[1][1:3], widest[1][1:3]))
+    return faults
+
+
+class SharpScaling(unittest.TestCase):
+    """Both pages at three window sizes, as the browser shows them (its screenshot): the
+    picture at 4:3, enlarged by whole factors, then smoothed for the rest only, so every thin
+    stroke of the native picture is on the screen and strokes of one width keep one width."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = start_server(ARGS.web_dir)
+        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.temp = tempfile.TemporaryDirectory()
+        cls.drivers = {}
+        for ratio in sorted({size[2] for size in WINDOW_SIZES}):
+            cls.drivers[ratio] = open_browser(cls.temp.name, ratio)
+
+    @classmethod
+    def tearDownClass(cls):
+        for driver in cls.drivers.values():
+            driver.quit()
+        cls.server.shutdown()
+        cls.temp.cleanup()
+
+    def check_sizes(self, native, strokes, show):
+        """The page at every window size, in the browser of that size's pixel density;
+        show(driver) opens the page and brings it to the native picture."""
+        for ratio, driver in self.drivers.items():
+            driver.set_window_size(1024, 800)
+            show(driver)
+            self.assertEqual(driver.execute_script("return devicePixelRatio;"), ratio)
+            for css_width, css_height, _ in (size for size in WINDOW_SIZES if size[2] == ratio):
+                with self.subTest(window="%dx%d at %g" % (css_width, css_height, ratio)):
+                    self.check_size(driver, native, strokes, css_width, css_height, ratio)
+
+    def check_size(self, driver, native, strokes, css_width, css_height, ratio):
+        set_inner_size(driver, css_width, css_height)
+        width, height = css_width * ratio, css_height * ratio
+        last = []
+
+        def sharp():
+            shot, rect, backing = shown_picture(driver)
+            self.assertEqual(shot[:2], (width, height), "screenshot size")
+            self.assertEqual([b % n for b, n in zip(backing, native[:2])], [0, 0],
+                             "backing store %s not whole frames" % backing)
+            # 4:3, inside the window, filling it on one side.
+            self.assertLessEqual(abs(rect[2] * 3 - rect[3] * 4), 4, rect)
+            self.assertTrue(rect[0] >= 0 and rect[1] >= 0 and rect[0] + rect[2] <= width and
+                            rect[1] + rect[3] <= height, rect)
+            self.assertTrue(rect[2] >= width - 2 or rect[3] >= height - 80 * ratio, rect)
+            last[:] = scaling_faults(shot, rect, native[:2], strokes)
+            return not last
+
+        # A fit reaches the screen with a later frame than the page's: look until it has.
+        try:
+            wait_until("sharp strokes", sharp, timeout_s=10)
+        except AssertionError:
+            self.fail("%d faults, first: %s" % (len(last), "\n".join(last[:6])))
+
+    def test_applyform_menu_row_glyphs_keep_their_stems_at_any_size(self):
+        png = os.path.join(self.temp.name, "menu.png")
+        run_applyform(self.temp.name, [], png)
+        menu = read_png(png)
+        # The menu bar's text: row 1 of the screen. The VGA font's upright stems are mostly two
+        # pixels wide, its bars one pixel high.
+        strokes = thin_strokes(menu, (0, 0, COLUMNS * CELL_W, CELL_H))
+        self.assertGreaterEqual(len([s for s in strokes if s[0] == "x"]), 10, strokes)
+        self.assertGreaterEqual(len([s for s in strokes if s[0] == "y" and s[3] == 1]), 3, strokes)
+
+        def show(driver):
+            driver.get(self.base + "applyform.html")
+            wait_until("the menu", lambda: not cell_differences(menu, canvas_rgb(driver)))
+
+        self.check_sizes(menu, strokes, show)
+
+    def test_comicshow_comic_keeps_its_one_pixel_lines_at_any_size(self):
+        record = os.path.join(self.temp.name, "comic")
+        result = subprocess.run([os.path.join(ARGS.bin_dir, "comicshow"), "--headless",
+                                 "--record", record, "--tones", "3"],
+                                capture_output=True, timeout=WAIT_S)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        comic = read_png(os.path.join(record, "comic.png"))
+        strokes = thin_strokes(comic, (0, 0, comic[0], comic[1]), widths=(1,))
+        # The stick figure's torso, a one-pixel line down from its head, is one of them.
+        torso = [s for s in strokes if s[0] == "x" and 90 <= s[1] <= 130 and 90 <= s[2] <= 200]
+        self.assertTrue(torso, [s for s in strokes if s[0] == "x"][:20])
+
+        def show(driver):
+            driver.get(self.base + "comicshow.html")
+            wait_until("the title card", lambda: driver.execute_script(
+                "return Page.firstImageMs !== null;"))
+            type_keys(driver, [("text", " ")])
+            wait_until("the comic at the prompt",
+                       lambda: not pixel_differences(comic, canvas_rgb(driver)))
+
+        self.check_sizes(comic, strokes, show)
+
+
 # The probe's screen: blue ground, the cursor in the empty cell at column 10 of row 5 (cursor
 # shape 0x0506, which the VGA's cursor emulation puts on scan lines 12 and 13 of the 16-line
 # cell, as the window does), a blinking yellow full block at column 20 of row 5.
@@ -433,7 +670,7 @@ class CursorBlink(unittest.TestCase):
         # the block's centre.
         samples = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
-            const context = document.getElementById('screen').getContext('2d');
+            const context = Page.frameContext;
             const pixel = (x, y) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
             const samples = [];
             const end = performance.now() + 2000;
