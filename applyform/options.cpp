@@ -1,7 +1,6 @@
 #include "applyform/options.h"
 
-#include <fstream>
-#include <sstream>
+#include "console/key_script.h"
 
 namespace applyform {
 
@@ -41,11 +40,11 @@ bool HasScreenshotExtension(const std::string& path) {
 }
 
 std::string ReadScriptFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw OptionsError{"cannot read key script " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return console::ReadKeyScriptFile(path);
+  } catch (const console::KeyScriptError& error) {
+    throw OptionsError{error.message};
+  }
 }
 
 }  // namespace

@@ -72,8 +72,30 @@ CrashRestore crashRestore;
 // Where the cursor should go is not known: a fresh line, so the prompt does not land mid-row.
 constexpr char PlainRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
 
-constexpr std::array<int, 6> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 6> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// What happens to each signal whose default action would end the process (the rest keep
+// theirs):
+// - A request to end (SIGTERM, SIGHUP, the user and timer signals, SIGXCPU, the real-time
+//   signals ...) comes through the pipe and ends the run by the program's own way out: the
+//   terminal restored, exit code 128 + N.
+// - SIGINT is Ctrl-Break; SIGWINCH, SIGTSTP and SIGCONT are a resize and a suspend.
+// - A fault of the program itself, and SIGQUIT, which asks for a core dump, cannot go on to
+//   that way out: the handler restores the terminal with bytes prepared beforehand and lets
+//   the signal take its default action.
+// - The write faults SIGPIPE and SIGXFSZ are ignored by the program (see main), so that the
+//   write that met them fails with EPIPE or EFBIG where its result is checked.
+constexpr std::array<int, 15> ForwardedSignals{
+    SIGINT,  SIGWINCH, SIGTSTP,   SIGCONT, SIGTERM, SIGHUP,  SIGUSR1,   SIGUSR2,
+    SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT,
+};
+constexpr std::array<int, 8> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                          SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
+
+// The forwarded signals and the real-time ones, whose numbers are known only at run time.
+template <typename Action>
+void ForEachForwardedSignal(Action action) {
+  for (int signalNumber : ForwardedSignals) action(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) action(signalNumber);
+}
 
 void OnSignal(int signalNumber) {
   const int savedErrno = errno;
@@ -203,20 +225,19 @@ class TerminalDisplay final : public Display {
     if (!restored_) WriteAll("\a");
   }
 
+  void NoteExitCode(int exitCode) override { ownEnd_ = exitCode == 0; }
+
   void Restore() override {
     if (restored_) return;
     restored_ = true;
     crashRestore.active = 0;
     if (activeDisplay == this) activeDisplay = nullptr;
-    if (tooSmall_ || !havePicture_) {
-      WriteAll(std::string(PlainRestoreBytes));
-    } else {
-      WriteAll(writer_.Restore(lastCursor_));
-    }
+    WriteAll(RestoreBytes(ownEnd_));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
-    for (int signalNumber : ForwardedSignals) sigaction(signalNumber, &defaultAction, nullptr);
+    ForEachForwardedSignal(
+        [&](int signalNumber) { sigaction(signalNumber, &defaultAction, nullptr); });
     for (int signalNumber : FatalSignals) sigaction(signalNumber, &defaultAction, nullptr);
     for (int& fd : signalPipe) {
       if (fd >= 0) close(fd);
@@ -246,7 +267,7 @@ class TerminalDisplay final : public Display {
     forward.sa_handler = OnSignal;
     forward.sa_flags = SA_RESTART;
     sigemptyset(&forward.sa_mask);
-    for (int signalNumber : ForwardedSignals) sigaction(signalNumber, &forward, nullptr);
+    ForEachForwardedSignal([&](int signalNumber) { sigaction(signalNumber, &forward, nullptr); });
 
     crashRestore.saved = saved_;
     crashRestore.active = 1;
@@ -257,14 +278,25 @@ class TerminalDisplay final : public Display {
     for (int signalNumber : FatalSignals) sigaction(signalNumber, &fatal, nullptr);
   }
 
+  // Bytes that give the terminal back: the cursor where the program put it after its own
+  // end, otherwise on a fresh line below the last row the picture uses (the terminal
+  // scrolls when that is its bottom row).
+  std::string RestoreBytes(bool atProgramCursor) const {
+    if (tooSmall_ || !havePicture_) return PlainRestoreBytes;
+    if (atProgramCursor) return writer_.Restore(lastCursor_);
+    const int lastRow = LastUsedRow(lastScreen_);
+    if (lastRow == 0) return writer_.Restore({1, 1, CursorShapeShown});
+    return writer_.Restore({1, lastRow, CursorShapeShown}) + "\r\n";
+  }
+
   void PrepareCrashRestore() {
-    if (lastCursor_ == preparedCursor_) return;
-    const std::string bytes = writer_.Restore(lastCursor_);
+    std::string bytes = RestoreBytes(false);
+    if (bytes == preparedBytes_) return;
     crashRestore.length = 0;
     if (bytes.size() > sizeof crashRestore.bytes) return;
     std::memcpy(crashRestore.bytes, bytes.data(), bytes.size());
     crashRestore.length = static_cast<std::sig_atomic_t>(bytes.size());
-    preparedCursor_ = lastCursor_;
+    preparedBytes_ = std::move(bytes);
   }
 
   // Shows the picture, or while the terminal is too small for it a note saying so.
@@ -275,7 +307,7 @@ class TerminalDisplay final : public Display {
     if (small) {
       tooSmall_ = true;
       crashRestore.length = 0;
-      preparedCursor_.reset();
+      preparedBytes_.clear();
       std::string note = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
       note += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
               ".\r\n";
@@ -324,8 +356,8 @@ class TerminalDisplay final : public Display {
   // Gives the terminal back to the shell as at the end, stops, and takes it again when
   // continued.
   void Suspend() {
-    WriteAll(tooSmall_ || !havePicture_ ? std::string(PlainRestoreBytes)
-                                        : writer_.Restore(lastCursor_));
+    // The shell writes its job report while we are stopped: below the picture.
+    WriteAll(RestoreBytes(false));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
@@ -352,11 +384,17 @@ class TerminalDisplay final : public Display {
   }
 
   void Decode(std::vector<InputEvent>& events) {
-    if (pending_.empty()) return;
-    const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs();
-    KeyDecodeResult result = DecodeTerminalKeys(pending_, waitedEnough, keys_);
-    events.insert(events.end(), result.events.begin(), result.events.end());
-    pending_.erase(0, result.consumed);
+    while (!pending_.empty()) {
+      const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs();
+      KeyDecodeResult result = DecodeTerminalKeys(pending_, waitedEnough, keys_);
+      events.insert(events.end(), result.events.begin(), result.events.end());
+      pending_.erase(0, result.consumed);
+      // A character that no PC key types is not lost without a sign: the bell rings.
+      if (result.unmapped > 0) Bell();
+      if (!result.suspend) return;
+      // With the line discipline's signals off, a typed Ctrl-Z is ours to act on.
+      Suspend();
+    }
   }
 
   termios saved_;
@@ -364,7 +402,8 @@ class TerminalDisplay final : public Display {
   AnsiWriter writer_;
   TextScreen lastScreen_{};
   CursorState lastCursor_{};
-  std::optional<CursorState> preparedCursor_;
+  std::string preparedBytes_;  // what crashRestore holds
+  bool ownEnd_ = false;
   bool havePicture_ = false;
   bool tooSmall_ = false;
   bool restored_ = false;

@@ -59,7 +59,7 @@ TEST_F(CommandLine, ExitCodesAndMessages) {
       {"--version", 0, "applyform "},
       {"--frobnicate", 2, "unknown option --frobnicate"},
       {"--keys", 2, "needs a value"},
-      {"--headless --keys 'Enterr'", 2, "unknown key in key script: Enterr"},
+      {"--headless --keys 'Enterr'", 2, "unknown key in key script: \"Enterr\""},
       {"--headless --keys @/nonexistent/keys", 2, "cannot read key script"},
       {"--screenshot shot.jpg", 2, ".bin, .txt, .ans or .png"},
       {"", 1, "--headless"},  // no terminal on standard input
