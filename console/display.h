@@ -46,11 +46,11 @@ class Display {
 
   virtual void Bell() = 0;
 
-  // Told how the run ends, before Restore. Exit code 0 is the program's own end: the
-  // cursor stays where the program put it. Any other end (Ctrl-Break, a run-time error, a
-  // signal) leaves the cursor on a line of its own below the picture, so that whatever
-  // comes next does not land on it. Without being told, a display takes the latter.
-  virtual void NoteExitCode(int exitCode) { (void)exitCode; }
+  // Told before Restore when the run came to the program's own end (Quit!, the halt after a
+  // run-time error): the cursor stays where the program put it. Any other end (Ctrl-Break,
+  // a signal, a failure of the port itself) leaves the cursor on a line of its own below
+  // the picture, so that the shell's prompt does not land on it.
+  virtual void NoteOwnEnd() {}
 
   // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
   // last picture still showing. Safe to call more than once.

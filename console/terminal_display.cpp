@@ -225,7 +225,7 @@ class TerminalDisplay final : public Display {
     if (!restored_) WriteAll("\a");
   }
 
-  void NoteExitCode(int exitCode) override { ownEnd_ = exitCode == 0; }
+  void NoteOwnEnd() override { ownEnd_ = true; }
 
   void Restore() override {
     if (restored_) return;

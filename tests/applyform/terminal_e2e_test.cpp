@@ -26,6 +26,14 @@ struct Step {
   std::string script;  // the same key in a --keys script
 };
 
+std::string Cp437Row(const console::TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= console::ScreenColumns; ++column) {
+    text += static_cast<char>(screen.Cell(column, row).character);
+  }
+  return text;
+}
+
 std::string Printable(std::string_view bytes) {
   std::string text;
   for (unsigned char c : bytes) {
@@ -116,21 +124,29 @@ class TerminalRun : public ::testing::Test {
 TEST_F(TerminalRun, MenuMovesWithArrowsInEachFormThenCtrlCBreaks) {
   const std::filesystem::path shot = directory_ / "run.bin";
   PtySession session(APPLYFORM_BINARY, Options({"--screenshot", shot.string()}));
-  const auto [screen, code] = Play(session, {
-                                                {"\x1b[C", "Right"},
-                                                {"\x1bOC", "Right"},
-                                                {"\x1b[1;5D", "Left"},
-                                                {"\x03", "Ctrl-Break"},
-                                            });
+  Play(session, {
+                    {"\x1b[C", "Right"},
+                    {"\x1bOC", "Right"},
+                    {"\x1b[1;5D", "Left"},
+                });
+  session.Send("\x03");
   ASSERT_TRUE(session.WaitForExit());
   EXPECT_EQ(session.ExitCode(), 255);
+  const auto [screen, code] = Headless("Right Right Left Ctrl-Break");
   EXPECT_EQ(code, 255);
-  EXPECT_NE(session.Screen().Text().find("^C"), std::string::npos);
-  // The run's own screenshot is the model the terminal shows.
+  // The run's own screenshot is the model the terminal showed, "^C" at the cursor included.
   const std::optional<console::TextScreen> own = ReadScreen(shot);
   ASSERT_TRUE(own);
-  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), *own, ExpectedColors::Cube256), "");
+  EXPECT_EQ(*own, screen);
+  EXPECT_NE(Cp437Row(screen, 1).find("^C"), std::string::npos);
+  EXPECT_NE(session.Output().find("^C"), std::string::npos);
+  // The menu uses all 25 rows: the shell's prompt comes on a line below them, so the
+  // terminal has scrolled one row.
+  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256, 1), "");
   EXPECT_TRUE(session.Screen().CursorVisible());
+  EXPECT_EQ(session.Screen().CursorColumn(), 1);
+  EXPECT_EQ(session.Screen().CursorRow(), 25);
+  EXPECT_EQ(session.Screen().RowText(25), "");
 }
 
 TEST_F(TerminalRun, ViewerScrollsWithEveryFormOfThePageKeys) {

@@ -209,7 +209,7 @@ TEST_F(ExportTest, FailuresComeBackAsMessages) {
   // A directory that cannot be made: a file stands in its way.
   std::ofstream(dir_ / "file") << "x";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(applyform::ExportScreens(dir_ / "file" / "out"), 1);
+  EXPECT_EQ(applyform::ExportScreens(dir_ / "file" / "out"), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
 }
 
