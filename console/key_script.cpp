@@ -23,9 +23,12 @@ std::optional<InputEvent> NamedEvent(std::string_view token) {
   return std::nullopt;
 }
 
-std::string Quote(std::string_view text) {
-  return "\"" + EscapedForMessage(text) + "\"";
+std::string Quote(std::string_view text, std::size_t maxCharacters = 40) {
+  return "\"" + EscapedForMessage(text, maxCharacters) + "\"";
 }
+
+// A path is shown whole (escaped): the system bounds its length.
+constexpr std::size_t MaxPathCharacters = 4096;
 
 // Reads a quoted text starting at text[pos] == '"'; hands over one key per character.
 // Returns the position after the closing quote.
@@ -61,7 +64,7 @@ std::size_t ParseQuoted(std::string_view text, std::size_t pos, Add add) {
 
 std::string ReadKeyScriptFile(const std::string& path) {
   auto fail = [&](const std::string& reason) -> KeyScriptError {
-    return KeyScriptError{"cannot read key script " + Quote(path) + ": " + reason};
+    return KeyScriptError{"cannot read key script " + Quote(path, MaxPathCharacters) + ": " + reason};
   };
   // Without O_NONBLOCK a FIFO with no writer would hold the open until one came.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

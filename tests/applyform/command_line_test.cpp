@@ -3,14 +3,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "console/ansi_art.h"
 #include "console/cp437.h"
+#include "console/key_script.h"
 #include "form_test_support.h"
 #include "screens/catalogue.h"
 
@@ -150,6 +153,89 @@ TEST_F(CommandLine, TraceStampsEventsWithTheVirtualClock) {
   EXPECT_EQ(all.back(), "2800 exit 0");
   EXPECT_NE(std::find(all.begin(), all.end(), "800 cell 23 1 32 07"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "2800 copy ExitScreen 0 0 2080"), all.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs that cannot be opened are refused before the run starts (exit 2); an output that
+// fails while or after the run writes it gives exit 74. Either way one line names the path
+// and the system's reason.
+TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
+  fs::create_symlink("/dev/full", dir / "full.txt");
+  fs::create_symlink("/dev/full", dir / "full.log");
+  std::ofstream(dir / "plain") << "x";
+  const std::string quit = "--headless --keys 'Left Enter' ";
+  const std::string missing = (dir / "no" / "such").string();
+  const ExitCase cases[] = {
+      {"--screenshot MISSING/shot.png", 2, "cannot write screenshot MISSING/shot.png: No such file"},
+      {"--screenshot DIR/full.txt", 74, "cannot write screenshot DIR/full.txt: No space left"},
+      {"--trace MISSING/trace.log", 2, "cannot write trace MISSING/trace.log: No such file"},
+      {"--trace DIR/full.log", 74, "cannot write trace DIR/full.log: No space left"},
+  };
+  auto expand = [&](std::string text) {
+    for (const auto& [name, value] : {std::pair{"MISSING", missing}, {"DIR", dir.string()}}) {
+      for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
+        text.replace(at, std::string_view(name).size(), value);
+      }
+    }
+    return text;
+  };
+  for (const ExitCase& c : cases) {
+    const Result result = RunProgram(quit + expand(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find(expand(c.says)), std::string::npos) << c.arguments << "\n"
+                                                                     << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  }
+  // A screenshot that cannot be written is refused before the run: no trace line is written.
+  const Result early = RunProgram(quit + "--trace " + (dir / "t.log").string() +
+                                  " --screenshot " + missing + "/x.bin");
+  EXPECT_EQ(early.exitCode, 2);
+  EXPECT_FALSE(fs::exists(dir / "t.log") && fs::file_size(dir / "t.log") > 0);
+
+  const Result notDirectory = RunProgram("--export-screens " + (dir / "plain").string());
+  EXPECT_EQ(notDirectory.exitCode, 2) << notDirectory.output;
+  EXPECT_NE(notDirectory.output.find("cannot create " + (dir / "plain").string()),
+            std::string::npos)
+      << notDirectory.output;
+  const Result proc = RunProgram("--export-screens /proc");
+  EXPECT_EQ(proc.exitCode, 74) << proc.output;
+  EXPECT_NE(proc.output.find("cannot write /proc/"), std::string::npos) << proc.output;
+}
+
+TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
+  applyform::testing::WriteBytes(dir / "quit.keys", "Left Enter\n");
+  applyform::testing::WriteBytes(dir / "huge.keys",
+                                 std::string(console::MaxKeyScriptFileBytes + 1, ' '));
+  applyform::testing::WriteBytes(dir / "limit.keys",
+                                 std::string(console::MaxKeyScriptFileBytes - 11, ' ') +
+                                     "Left Enter\n");
+  const std::string keys = "--headless --keys @";
+  const ExitCase cases[] = {
+      {"DIR/quit.keys", 0, ""},
+      {"DIR/limit.keys", 0, ""},
+      {"DIR", 2, "cannot read key script \"DIR\": Is a directory"},
+      {"/dev/zero", 2, "cannot read key script \"/dev/zero\": not a regular file or a pipe"},
+      {"DIR/huge.keys", 2, "larger than the limit of 1048576 bytes"},
+      {"DIR/none.keys", 2, "cannot read key script \"DIR/none.keys\": No such file"},
+  };
+  for (const ExitCase& c : cases) {
+    std::string arguments = c.arguments, says = c.says;
+    for (std::string* text : {&arguments, &says}) {
+      if (const std::size_t at = text->find("DIR"); at != std::string::npos) {
+        text->replace(at, 3, dir.string());
+      }
+    }
+    const Result result = RunProgram(keys + arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find(says), std::string::npos) << arguments << "\n" << result.output;
+  }
+  // A pipe is read as far as it goes.
+  const std::string command =
+      "echo 'Left Enter' | " + std::string(APPLYFORM_BINARY) + " --headless --keys @/dev/stdin";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
 }
 
 }  // namespace
