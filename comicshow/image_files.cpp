@@ -11,6 +11,13 @@ namespace comicshow {
 
 namespace {
 
+// libpng would print its own line on standard error; the caller reports the failure once,
+// naming the file.
+[[noreturn]] void QuietPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void QuietPngWarning(png_structp, png_const_charp) {}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -28,7 +35,7 @@ bool WriteLittleEndian(std::FILE* file, std::uint32_t value, int bytes) {
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -103,7 +103,16 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     return nullptr;
   }
   SDL_StartTextInput();
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, NoteSignal);
+  // Every signal that would end the show by default, but for the program's own faults (and
+  // SIGQUIT's core dump), ends it through the same way out: silence, the window closed,
+  // 128 + N. The write faults are ignored by main.
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT}) {
+    std::signal(signalNumber, NoteSignal);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    std::signal(signalNumber, NoteSignal);
+  }
 
   backend->start_ = std::chrono::steady_clock::now();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {

@@ -165,12 +165,14 @@ namespace {
 TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
   fs::create_symlink("/dev/full", dir / "full.txt");
   fs::create_symlink("/dev/full", dir / "full.log");
+  fs::create_symlink("/dev/full", dir / "full.png");
   std::ofstream(dir / "plain") << "x";
   const std::string quit = "--headless --keys 'Left Enter' ";
   const std::string missing = (dir / "no" / "such").string();
   const ExitCase cases[] = {
       {"--screenshot MISSING/shot.png", 2, "cannot write screenshot MISSING/shot.png: No such file"},
       {"--screenshot DIR/full.txt", 74, "cannot write screenshot DIR/full.txt: No space left"},
+      {"--screenshot DIR/full.png", 74, "cannot write DIR/full.png: No space left"},
       {"--trace MISSING/trace.log", 2, "cannot write trace MISSING/trace.log: No such file"},
       {"--trace DIR/full.log", 74, "cannot write trace DIR/full.log: No space left"},
   };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -257,12 +258,41 @@ TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
   EXPECT_TRUE(std::filesystem::exists(directory / "out" / "show.wav"));
 }
 
-TEST(RecordedRun, AnUnwritableRecordingDirectoryFailsWithCodeOne) {
-  const testing::ProcessResult result =
-      RunCommand(Command({"--headless", "--record", "/proc/comicshow-cannot-be-here"}));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.standardError.find("/proc/comicshow-cannot-be-here"), std::string::npos)
-      << result.standardError;
+// Outputs that cannot be opened are refused before the show (exit 2); one that fails while
+// or after the show writes it gives 74. Either way one line names the path and the reason.
+TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
+  const auto directory = testing::ScratchDirectory("outputs");
+  const std::filesystem::path full = directory / "full";
+  std::filesystem::create_directories(full);
+  std::filesystem::create_symlink("/dev/full", full / "comic.png");
+  std::filesystem::create_symlink("/dev/full", directory / "trace.full");
+  std::filesystem::create_directories(directory / "locked" / "show.wav");
+  const std::string missing = (directory / "no" / "such" / "trace.txt").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--record", "/proc/comicshow-cannot-be-here"}, 2,
+       "cannot create /proc/comicshow-cannot-be-here: "},
+      {{"--record", (directory / "trace.full").string()}, 2, "Not a directory"},
+      {{"--record", (directory / "locked").string()}, 2,
+       "cannot write " + (directory / "locked" / "show.wav").string() + ": Is a directory"},
+      {{"--trace", missing}, 2, "cannot write " + missing + ": No such file or directory"},
+      {{"--record", full.string()}, 74,
+       "cannot write " + (full / "comic.png").string() + ": No space left on device"},
+      {{"--trace", (directory / "trace.full").string()}, 74, ": No space left on device"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--headless"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const testing::ProcessResult result = RunCommand(Command(arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back() << ": " << result.standardError;
+    EXPECT_NE(result.standardError.find(c.says), std::string::npos) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << result.standardError;
+  }
 }
 
 }  // namespace

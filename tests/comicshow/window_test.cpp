@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -93,7 +94,8 @@ TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
   }
   const EndingCase cases[] = {
       {"close " + testing::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
-      {"term", 128 + 15},
+      {"signal TERM", 128 + SIGTERM},
+      {"signal USR1", 128 + SIGUSR1},
   };
   for (const EndingCase& c : cases) {
     const auto directory = testing::ScratchDirectory("window_end");
