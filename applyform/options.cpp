@@ -15,7 +15,7 @@ const char* const UsageText =
     "  --keys @FILE         after them): key names Enter Esc Backspace Tab Up Down Left\n"
     "                       Right PgUp PgDn Home End Insert Delete F1..F12 Ctrl-Break,\n"
     "                       \"text\" (\\\" and \\\\ escape), code:N (0-255), and [ ... ] for\n"
-    "                       keys typed ahead all at once\n"
+    "                       keys typed ahead all at once; FILE: at most 1 MB\n"
     "  --screenshot FILE    when the run ends, write the screen: FILE.bin (the 4000 bytes of\n"
     "                       the text screen), .txt (UTF-8), .ans (ANSI art) or .png\n"
     "  --trace FILE         write one line per console event: <ms> <event> <args>\n"
@@ -25,7 +25,9 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 after Quit!, 255 after Ctrl-Break, a run-time error code (for example\n"
     "5 or 101) when the application file cannot be written, 1 without a terminal,\n"
-    "2 for a bad command line, 124 when a headless key script runs out.\n";
+    "2 for a bad command line or an output that cannot be opened, 74 when an output\n"
+    "fails while or after the run writes it, 124 when a headless key script runs out,\n"
+    "128+N after signal N.\n";
 
 namespace {
 

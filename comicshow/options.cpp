@@ -21,9 +21,10 @@ const char* const UsageText =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "Exit codes: 0 the show ended at its prompt; 1 no display, or an output file could\n"
-    "not be written; 2 bad command line; 3 the window was closed; 124 a headless run ran\n"
-    "out of answers at the prompt; 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP).\n";
+    "Exit codes: 0 the show ended at its prompt; 1 no display; 2 bad command line, or\n"
+    "an output that cannot be opened; 3 the window was closed; 74 an output failed while\n"
+    "or after the show wrote it; 124 a headless run ran out of answers at the prompt;\n"
+    "128+N ended by signal N.\n";
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
