@@ -42,7 +42,9 @@ PtySession::PtySession(const std::string& program, PtyOptions options)
 
   // Everything the child needs is built before fork: after it only async-signal-safe calls.
   std::vector<std::string> environment{"TERM=" + options.term};
-  for (const char* name : {"PATH", "HOME"}) {
+  // The sanitizers' settings pass through, so that a sanitized build reports the same way in
+  // the pseudo-terminal as outside it.
+  for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))
       environment.push_back(std::string(name) + "=" + value);
   }
