@@ -148,7 +148,8 @@ ParseResult ParseImageSource(std::string_view text, int rows) {
                                          ? "no further layer"
                                          : std::string(LayerNames[static_cast<std::size_t>(next)]);
         return fail(
-            {lineNumber, 0, 0, "expected " + expected + " here, found " + std::string(line)});
+            {lineNumber, 0, 0,
+             "expected " + expected + " here, found '" + console::EscapedForMessage(line) + "'"});
       }
       if (auto error = checkComplete(lineNumber)) return fail(*error);
       layer = next;

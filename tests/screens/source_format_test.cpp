@@ -72,6 +72,11 @@ TEST(ImageSource, RefusesWhatTheImagesMayNotHold) {
     EXPECT_NE(parsed.error->message.find(c.message), std::string::npos) << parsed.error->message;
     for (unsigned char byte : parsed.error->message) EXPECT_GE(byte, 0x20) << c.message;
   }
+  // A wrong layer name is quoted with its control bytes escaped.
+  const screens::ParseResult named = screens::ParseImageSource("[chara\x1b[2Jcters]\n", 1);
+  ASSERT_TRUE(named.error);
+  EXPECT_NE(named.error->message.find("found '[chara\\x1b[2Jcters]'"), std::string::npos)
+      << named.error->message;
   // A layer missing, or out of order.
   const std::string row = "|" + blanks + "|\n";
   for (const std::string& text : {"[characters]\n" + row + "[foreground]\n" + row,
