@@ -9,6 +9,11 @@ set -u
 binary=$1
 dir=$2
 mode=${3:-play}
+# A sanitized build may ask for other sanitizer settings for the windowed program.
+if [ -n "${WINDOW_ASAN_OPTIONS:-}" ]; then
+  ASAN_OPTIONS=$WINDOW_ASAN_OPTIONS
+  export ASAN_OPTIONS
+fi
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw" "$binary" --trace "$dir/trace.txt" \
   2>"$dir/stderr.txt" &
 pid=$!

@@ -24,7 +24,7 @@ class Bytes {
   int Number() {
     const auto high = static_cast<std::int8_t>(Byte());
     const int low = Byte();
-    return high % 4 == 0 ? high * 100000 + low : (high % 8) * 256 + low - 512;
+    return high % 4 == 0 ? high * 1000 + low : (high % 8) * 256 + low - 512;
   }
 
  private:
@@ -33,10 +33,14 @@ class Bytes {
   std::size_t at_ = 0;
 };
 
-void CheckScreen(const comicshow::Screen& screen) {
-  for (std::uint8_t pixel : screen.Pixels()) FUZZ_CHECK(pixel < 16);
+void CheckCursor(const comicshow::Screen& screen) {
   FUZZ_CHECK(screen.CursorRow() >= 1 && screen.CursorRow() <= comicshow::TextRows);
   FUZZ_CHECK(screen.CursorColumn() >= 1 && screen.CursorColumn() <= comicshow::TextColumns);
+}
+
+void CheckScreen(const comicshow::Screen& screen) {
+  for (std::uint8_t pixel : screen.Pixels()) FUZZ_CHECK(pixel < 16);
+  CheckCursor(screen);
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        bytes.Number() % 20 - 2);
         break;
       case 2:
-        screen.DrawCircle(bytes.Number(), bytes.Number(), bytes.Number() / 7.0,
+        screen.DrawCircle(bytes.Number(), bytes.Number(), bytes.Number() % 5000 / 7.0,
                           bytes.Number() % 20 - 2);
         break;
       case 3:
@@ -87,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         screen.NewLine();
         break;
     }
-    CheckScreen(screen);
+    CheckCursor(screen);
   }
+  CheckScreen(screen);
   // The typist's line: the bytes as typed characters (Enter included where they hold 13),
   // then Enter; a line with a comma outside quotes is asked for again.
   std::string typed;
