@@ -1,7 +1,7 @@
 // comicshow's screen and line input with random arguments: drawing primitives, text and the
 // cursor called with any numbers, then ReadLine fed any keys. Nothing may land outside the
 // 640x350 model (the sanitizers watch the memory), every pixel stays an attribute 0-15, the
-// text cursor stays on the 80x25 grid, and a line read is at most 255 characters without a
+// text cursor stays on the 80x25 grid (or just past its last column), and a line read is at most 255 characters without a
 // comma outside quotes.
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +33,10 @@ class Bytes {
   std::size_t at_ = 0;
 };
 
+// Column 81 is the place after a character written in column 80: the next one wraps first.
 void CheckCursor(const comicshow::Screen& screen) {
   FUZZ_CHECK(screen.CursorRow() >= 1 && screen.CursorRow() <= comicshow::TextRows);
-  FUZZ_CHECK(screen.CursorColumn() >= 1 && screen.CursorColumn() <= comicshow::TextColumns);
+  FUZZ_CHECK(screen.CursorColumn() >= 1 && screen.CursorColumn() <= comicshow::TextColumns + 1);
 }
 
 void CheckScreen(const comicshow::Screen& screen) {
