@@ -38,7 +38,9 @@ class BufferedFile {
   // The code of the first failure since the last check, 0 if none.
   int TakeError() { return std::exchange(error_, 0); }
   // That failure in words, for a file of this name.
-  std::string Reason(const std::string& name) const { return failedTo_ + " " + name + ": " + cause_; }
+  std::string Reason(const std::string& name) const {
+    return failedTo_ + " " + name + ": " + cause_;
+  }
 
   // Hands the rest of the buffer over and closes; the error of either is kept.
   void Close() {

@@ -35,7 +35,8 @@ bool WriteLittleEndian(std::FILE* file, std::uint32_t value, int bytes) {
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -64,7 +64,8 @@ std::size_t ParseQuoted(std::string_view text, std::size_t pos, Add add) {
 
 std::string ReadKeyScriptFile(const std::string& path) {
   auto fail = [&](const std::string& reason) -> KeyScriptError {
-    return KeyScriptError{"cannot read key script " + Quote(path, MaxPathCharacters) + ": " + reason};
+    return KeyScriptError{"cannot read key script " + Quote(path, MaxPathCharacters) + ": " +
+                          reason};
   };
   // Without O_NONBLOCK a FIFO with no writer would hold the open until one came.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -81,7 +82,8 @@ std::string ReadKeyScriptFile(const std::string& path) {
   }
   const std::string tooBig =
       "larger than the limit of " + std::to_string(MaxKeyScriptFileBytes) + " bytes";
-  if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > MaxKeyScriptFileBytes) {
+  if (S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) > MaxKeyScriptFileBytes) {
     throw fail(tooBig);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -108,7 +110,11 @@ KeyScript KeyScript::Parse(std::string_view script) {
   std::size_t groupStart = 0;
   // Outside a group every key is an item of its own: typed text arrives a character at a
   // time, each when the program asks.
-  auto add = [&](const InputEvent& event) { keys.push_back({event, !inGroup}); };
+  auto add = [&](const InputEvent& event) {
+    const bool ctrlBreak = event.kind == InputEvent::Kind::CtrlBreak;
+    keys.push_back({event.key, static_cast<std::uint8_t>((inGroup ? 0 : EndsItem) |
+                                                         (ctrlBreak ? CtrlBreak : 0))});
+  };
   std::size_t i = 0;
   while (i < script.size()) {
     const char c = script[i];
@@ -121,7 +127,7 @@ KeyScript KeyScript::Parse(std::string_view script) {
       ++i;
     } else if (c == ']') {
       if (!inGroup) throw KeyScriptError{"] without [ in key script"};
-      if (keys.size() > groupStart) keys.back().endsItem = true;
+      if (keys.size() > groupStart) keys.back().flags |= EndsItem;
       inGroup = false;
       ++i;
     } else if (c == '"') {
@@ -158,8 +164,9 @@ ScriptItem KeyScript::TakeNext() {
   ScriptItem item;
   while (next_ < keys_.size()) {
     const ScriptKey& key = keys_[next_++];
-    item.push_back(key.event);
-    if (key.endsItem) break;
+    item.push_back((key.flags & CtrlBreak) != 0 ? InputEvent::CtrlBreak()
+                                                : InputEvent::Key(key.key));
+    if ((key.flags & EndsItem) != 0) break;
   }
   return item;
 }

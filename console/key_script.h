@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,12 +41,14 @@ class KeyScript {
   ScriptItem TakeNext();
 
  private:
-  // The keys in order, each marked where an item ends: a few bytes a key, however long the
+  // The keys in order, each marked where an item ends: three bytes a key, however long the
   // script.
   struct ScriptKey {
-    InputEvent event;
-    bool endsItem;
+    PcKey key;
+    std::uint8_t flags;  // EndsItem, CtrlBreak
   };
+  static constexpr std::uint8_t EndsItem = 1;
+  static constexpr std::uint8_t CtrlBreak = 2;
   std::vector<ScriptKey> keys_;
   std::size_t next_ = 0;
 };

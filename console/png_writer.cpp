@@ -33,7 +33,8 @@ std::string WritePngFile(const std::filesystem::path& path, const RgbImage& imag
   if (!file) return "cannot write " + path.string() + ": " + std::strerror(errno);
 
   PngWriteState state;
-  state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
+  state.png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (!state.png) return "cannot write " + path.string() + ": out of memory";
   state.info = png_create_info_struct(state.png);
   if (!state.info) return "cannot write " + path.string() + ": out of memory";

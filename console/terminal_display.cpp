@@ -84,10 +84,10 @@ constexpr char PlainRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
 // - The write faults SIGPIPE and SIGXFSZ are ignored by the program (see main), so that the
 //   write that met them fails with EPIPE or EFBIG where its result is checked.
 constexpr std::array<int, 15> ForwardedSignals{
-    SIGINT,  SIGWINCH, SIGTSTP,   SIGCONT, SIGTERM, SIGHUP,  SIGUSR1,   SIGUSR2,
+    SIGINT,  SIGWINCH,  SIGTSTP, SIGCONT, SIGTERM, SIGHUP,  SIGUSR1,   SIGUSR2,
     SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT,
 };
-constexpr std::array<int, 8> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+constexpr std::array<int, 8> FatalSignals{SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                           SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
 
 // The forwarded signals and the real-time ones, whose numbers are known only at run time.

@@ -331,8 +331,8 @@ const DeniedCase DeniedCases[] = {
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
      5, "cannot create -vnt!.app: Permission denied"},
-    {"DirectoryOfThatName", [](const fs::path& dir) { fs::create_directory(dir / "-vnt!.app"); },
-     5, "cannot create -vnt!.app: Is a directory"},
+    {"DirectoryOfThatName", [](const fs::path& dir) { fs::create_directory(dir / "-vnt!.app"); }, 5,
+     "cannot create -vnt!.app: Is a directory"},
     {"DirectoryNotWritable",
      [](const fs::path& dir) {
        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |

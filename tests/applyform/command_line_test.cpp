@@ -170,7 +170,8 @@ TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
   const std::string quit = "--headless --keys 'Left Enter' ";
   const std::string missing = (dir / "no" / "such").string();
   const ExitCase cases[] = {
-      {"--screenshot MISSING/shot.png", 2, "cannot write screenshot MISSING/shot.png: No such file"},
+      {"--screenshot MISSING/shot.png", 2,
+       "cannot write screenshot MISSING/shot.png: No such file"},
       {"--screenshot DIR/full.txt", 74, "cannot write screenshot DIR/full.txt: No space left"},
       {"--screenshot DIR/full.png", 74, "cannot write DIR/full.png: No space left"},
       {"--trace MISSING/trace.log", 2, "cannot write trace MISSING/trace.log: No such file"},
@@ -192,8 +193,8 @@ TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
   }
   // A screenshot that cannot be written is refused before the run: no trace line is written.
-  const Result early = RunProgram(quit + "--trace " + (dir / "t.log").string() +
-                                  " --screenshot " + missing + "/x.bin");
+  const Result early = RunProgram(quit + "--trace " + (dir / "t.log").string() + " --screenshot " +
+                                  missing + "/x.bin");
   EXPECT_EQ(early.exitCode, 2);
   EXPECT_FALSE(fs::exists(dir / "t.log") && fs::file_size(dir / "t.log") > 0);
 
@@ -211,9 +212,8 @@ TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
   applyform::testing::WriteBytes(dir / "quit.keys", "Left Enter\n");
   applyform::testing::WriteBytes(dir / "huge.keys",
                                  std::string(console::MaxKeyScriptFileBytes + 1, ' '));
-  applyform::testing::WriteBytes(dir / "limit.keys",
-                                 std::string(console::MaxKeyScriptFileBytes - 11, ' ') +
-                                     "Left Enter\n");
+  applyform::testing::WriteBytes(
+      dir / "limit.keys", std::string(console::MaxKeyScriptFileBytes - 11, ' ') + "Left Enter\n");
   const std::string keys = "--headless --keys @";
   const ExitCase cases[] = {
       {"DIR/quit.keys", 0, ""},

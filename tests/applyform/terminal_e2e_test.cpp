@@ -235,7 +235,7 @@ TEST_F(TerminalRun, QuitLeavesTheExitScreenWithTheCursorAtRow15AndTheTerminalSan
 TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
   struct State {
     const char* name;
-    const char* keys;  // sent first, as bytes
+    const char* keys;    // sent first, as bytes
     const char* script;  // the same keys headless: what the terminal then shows
     int rows;
   };
@@ -251,7 +251,7 @@ TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
     int exitCode;  // 0: ignored, the run goes on
   };
   const std::vector<Signal> signals{
-      {SIGINT, 255},   {SIGTERM, 143}, {SIGHUP, 129}, {SIGUSR1, 128 + SIGUSR1},
+      {SIGINT, 255},  {SIGTERM, 143}, {SIGHUP, 129}, {SIGUSR1, 128 + SIGUSR1},
       {SIGALRM, 142}, {SIGPIPE, 0},   {SIGXFSZ, 0},
   };
   for (const State& state : states) {
@@ -279,7 +279,8 @@ TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
       const bool breaks = signal.exitCode == 0 || signal.exitCode == 255;
       EXPECT_EQ(session.ExitCode(), breaks ? 255 : signal.exitCode);
       const termios modes = session.TerminalModes();
-      EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
+      EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG),
+                static_cast<tcflag_t>(ECHO | ICANON | ISIG));
       EXPECT_TRUE(modes.c_iflag & ICRNL);
       const auto& screen = session.Screen();
       EXPECT_TRUE(screen.CursorVisible());

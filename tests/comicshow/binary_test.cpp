@@ -274,13 +274,16 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
     std::string says;
   };
   const Case cases[] = {
-      {{"--record", "/proc/comicshow-cannot-be-here"}, 2,
+      {{"--record", "/proc/comicshow-cannot-be-here"},
+       2,
        "cannot create /proc/comicshow-cannot-be-here: "},
       {{"--record", (directory / "trace.full").string()}, 2, "Not a directory"},
-      {{"--record", (directory / "locked").string()}, 2,
+      {{"--record", (directory / "locked").string()},
+       2,
        "cannot write " + (directory / "locked" / "show.wav").string() + ": Is a directory"},
       {{"--trace", missing}, 2, "cannot write " + missing + ": No such file or directory"},
-      {{"--record", full.string()}, 74,
+      {{"--record", full.string()},
+       74,
        "cannot write " + (full / "comic.png").string() + ": No space left on device"},
       {{"--trace", (directory / "trace.full").string()}, 74, ": No space left on device"},
   };

@@ -240,7 +240,9 @@ TEST(KeyScript, RejectsBadTokensQuotingThemSafely) {
       {"\"\xF4\x90\x80\x80\"", "\"\\xf4\\x90\\x80\\x80\""},
       {"\"a\x80\"", "\"a\\x80\""},
       // A token that would steer the terminal reaches it escaped.
-      {"\x1b" "clear\x07", "\"\\x1bclear\\x07\""},
+      {"\x1b"
+       "clear\x07",
+       "\"\\x1bclear\\x07\""},
       // A huge unterminated text is cut to a few dozen characters.
       {"\"" + longText, "\"\\\"" + std::string(39, 'x') + "...\""},
   };
@@ -266,17 +268,17 @@ TEST(Utf8, OneStrictDecoder) {
       {"a\xC3\xA9\xE2\x96\x88\xF0\x9F\x98\x80", U"a\u00E9\u2588\U0001F600"},
       {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
        U"\u0080\u07FF\u0800\uFFFF\U0010FFFF"},  // the edges of each length
-      {"\xC0\xAF", std::nullopt},              // overlong '/'
-      {"\xC1\xBF", std::nullopt},              // overlong
-      {"\xE0\x9F\xBF", std::nullopt},          // overlong U+07FF
-      {"\xF0\x8F\xBF\xBF", std::nullopt},      // overlong U+FFFF
-      {"\xED\xA0\x80", std::nullopt},          // surrogate U+D800
-      {"\xED\xBF\xBF", std::nullopt},          // surrogate U+DFFF
-      {"\xF4\x90\x80\x80", std::nullopt},      // U+110000
-      {"\xF5\x80\x80\x80", std::nullopt},      // lead byte past U+10FFFF
-      {"\x80", std::nullopt},                  // continuation without a lead
-      {"\xE2\x96", std::nullopt},              // cut short
-      {"\xE2\x28\xA1", std::nullopt},          // lead then a non-continuation
+      {"\xC0\xAF", std::nullopt},               // overlong '/'
+      {"\xC1\xBF", std::nullopt},               // overlong
+      {"\xE0\x9F\xBF", std::nullopt},           // overlong U+07FF
+      {"\xF0\x8F\xBF\xBF", std::nullopt},       // overlong U+FFFF
+      {"\xED\xA0\x80", std::nullopt},           // surrogate U+D800
+      {"\xED\xBF\xBF", std::nullopt},           // surrogate U+DFFF
+      {"\xF4\x90\x80\x80", std::nullopt},       // U+110000
+      {"\xF5\x80\x80\x80", std::nullopt},       // lead byte past U+10FFFF
+      {"\x80", std::nullopt},                   // continuation without a lead
+      {"\xE2\x96", std::nullopt},               // cut short
+      {"\xE2\x28\xA1", std::nullopt},           // lead then a non-continuation
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(console::EscapedForMessage(c.bytes));

@@ -103,7 +103,7 @@ const std::vector<KeyCase> KeyCases{
     {"unknown sequences swallowed", "\x1b[99~\x1b[?1;2c\x1b[200~x\x1b[M", {'x'}},
     {"keypad in application mode", "\x1bOq\x1bOM", {'1', 13}},
     {"Escape then a letter, typed quickly", "\x1bxy", {27, 'x', 'y'}},
-    {"Escape then a digit and a blank", "\x1b" "7 ", {27, '7', ' '}},
+    {"Escape then a digit and a blank", "\x1b\x37 ", {27, '7', ' '}},  // 0x37 is '7'
     {"surrogate bytes are not UTF-8: Latin-1", "\xed\xa0\x80", {0xA1, 0xFF}},
     {"overlong form is not UTF-8: Latin-1", "\xe0\x80\xafx", {0x85, 'x'}},
     {"Escape twice", "\x1b\x1b", {27, 27}},

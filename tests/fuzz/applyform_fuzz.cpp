@@ -55,8 +55,8 @@ class ViewerCheck final : public console::Trace {
 // One token of key script per input byte; Enter comes often, so runs reach the form's end.
 std::string ScriptFrom(const std::uint8_t* data, std::size_t size) {
   static constexpr std::string_view Tokens[] = {
-      "Enter", "Enter", "Enter", "Enter", "Esc",   "Backspace", "Left",  "Right",
-      "Up",    "Down",  "PgUp",  "PgDn",  "Home",  "End",       "\"a/\"", "Tab"};
+      "Enter", "Enter", "Enter", "Enter", "Esc",  "Backspace", "Left",   "Right",
+      "Up",    "Down",  "PgUp",  "PgDn",  "Home", "End",       "\"a/\"", "Tab"};
   std::string script;
   bool inGroup = false;
   for (std::size_t i = 0; i < size; ++i) {
@@ -96,8 +96,7 @@ void CheckApplicationFile(const std::string& bytes) {
   }
   FUZZ_CHECK(rest.empty());  // nothing after the last line end
   FUZZ_CHECK(lines.size() == applyform::FileLines.size());
-  const std::size_t labelWidth =
-      applyform::LabelNameWidth + applyform::LabelSeparator.size();
+  const std::size_t labelWidth = applyform::LabelNameWidth + applyform::LabelSeparator.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const applyform::FileLine& line = applyform::FileLines[i];
     const std::string_view text = lines[i];

@@ -1,8 +1,8 @@
 // comicshow's screen and line input with random arguments: drawing primitives, text and the
 // cursor called with any numbers, then ReadLine fed any keys. Nothing may land outside the
 // 640x350 model (the sanitizers watch the memory), every pixel stays an attribute 0-15, the
-// text cursor stays on the 80x25 grid (or just past its last column), and a line read is at most 255 characters without a
-// comma outside quotes.
+// text cursor stays on the 80x25 grid (or just past its last column), and a line read is at most
+// 255 characters without a comma outside quotes.
 #include <cstddef>
 #include <cstdint>
 #include <string>

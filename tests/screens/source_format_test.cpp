@@ -51,7 +51,7 @@ TEST(ImageSource, RefusesWhatTheImagesMayNotHold) {
   const Case cases[] = {
       {"\x01" + blanks.substr(1), grey, black, 1, 1, "character '\\x01' (U+0001)"},  // a smiley
       {"\x1b" + blanks.substr(1), grey, black, 1, 1, "character '\\x1b' (U+001B)"},  // escaped
-      {blanks.substr(1) + "\xe2\x95\x94", grey, black, 1, 80, "U+2554"},  // a box corner
+      {blanks.substr(1) + "\xe2\x95\x94", grey, black, 1, 80, "U+2554"},             // a box corner
       {blanks, grey.substr(1) + "x", black, 1, 80, "not a colour 0-F"},
       {blanks, grey, "9" + black.substr(1), 1, 1, "blink"},
       {blanks, grey, black + "0", 1, 81, "81 cells"},

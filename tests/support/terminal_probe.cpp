@@ -1,8 +1,8 @@
 // terminal_probe LOGFILE STATEFILE: shows a pattern holding every character and every
 // attribute through the terminal display, then reads keys. After each key the model it led
 // to (4000 screen bytes, then cursor column, row and visibility) is written to STATEFILE,
-// and only then the key code goes to LOGFILE as a line. Keys with an effect: 'h' hides the cursor, 's'
-// shows it, 'z' scrolls the screen, 'b' rings the bell, 'q' quits with exit code 0.
+// and only then the key code goes to LOGFILE as a line. Keys with an effect: 'h' hides the cursor,
+// 's' shows it, 'z' scrolls the screen, 'b' rings the bell, 'q' quits with exit code 0.
 #include <cstdio>
 #include <memory>
 #include <string>
