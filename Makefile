@@ -1,15 +1,20 @@
-# One-step entry points: each installs what is missing, configures and builds first.
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+# One-step entry points: each installs what its work needs and is missing (scripts/setup.sh
+# in layers), configures and builds first. A plain `make` builds.
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 ifdef CI
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: setup configure build run show test bench clean
+.PHONY: all setup configure build run run-window show test bench install deb clean
 
+all: build
+
+# The run layer: what building and running need.
 setup:
-	bash scripts/setup.sh
+	bash scripts/setup.sh run
 
 configure: setup
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -17,17 +22,43 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# applyform writes its application file into the current directory: run it in the build
+# tree, so that the checkout stays clean.
 run: build
-	./$(BUILD)/bin/applyform
+	mkdir -p $(BUILD)/run
+	cd $(BUILD)/run && "$(CURDIR)/$(BUILD)/bin/applyform"
+	@ls $(BUILD)/run/*-vnt!.app 2>/dev/null | sed 's/^/applyform wrote /' || true
+
+run-window: build
+	mkdir -p $(BUILD)/run
+	cd $(BUILD)/run && "$(CURDIR)/$(BUILD)/bin/applyform" --window
+	@ls $(BUILD)/run/*-vnt!.app 2>/dev/null | sed 's/^/applyform wrote /' || true
 
 show: build
 	./$(BUILD)/bin/comicshow
 
-test: build
+test:
+	bash scripts/setup.sh test
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DBUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+bench:
+	bash scripts/setup.sh bench
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DBUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
+
+# DESTDIR is honoured by cmake --install as it is by make.
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb:
+	bash scripts/setup.sh deb
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/package/*.deb
 
 clean:
 	rm -rf $(BUILD)

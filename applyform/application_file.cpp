@@ -128,15 +128,11 @@ std::string RuntimeErrorMessage(int code, CheckSite site) {
 
 void RuntimeErrorHalt(console::Console& console, int code, CheckSite site) {
   const std::string message = RuntimeErrorMessage(code, site);
-  // The message lands at the cursor, over the essay page, so the terminal shows it.
+  // The message lands at the cursor, over the essay page, so the terminal shows it; the halt
+  // carries it on for standard output where that is not the screen.
   console.WriteText(message);
   console.WriteLineEnd();
-  if (console.IsHeadless()) {
-    // With no screen to read, the message goes to standard output as well.
-    std::fputs((message + std::string(FileLineEnd)).c_str(), stdout);
-    std::fflush(stdout);
-  }
-  console.HaltProgram(code);
+  console.HaltProgram(code, message + std::string(FileLineEnd));
 }
 
 std::optional<std::string> ApplicationFileName(std::string_view prefix) {

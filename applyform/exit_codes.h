@@ -5,7 +5,8 @@
 
 namespace applyform {
 
-inline constexpr int ExitNoTerminal = 1;
+// No terminal (with --window: no display).
+inline constexpr int ExitNoDisplay = 1;
 // A bad command line, or an output (--screenshot, --trace, --export-screens) that cannot
 // be opened before the run starts.
 inline constexpr int ExitUsage = 2;

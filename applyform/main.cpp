@@ -8,23 +8,23 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "applyform/application_file.h"
 #include "applyform/exit_codes.h"
 #include "applyform/export_screens.h"
+#include "applyform/frontend.h"
 #include "applyform/options.h"
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
 #include "console/console.h"
-#include "console/headless_display.h"
-#include "console/terminal_display.h"
 
 namespace {
 
 using applyform::ExitInternalError;
-using applyform::ExitNoTerminal;
+using applyform::ExitNoDisplay;
 using applyform::ExitOutputFailed;
 using applyform::ExitUsage;
 
@@ -59,12 +59,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 
-  applyform::Options options;
-  try {
-    options = applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const applyform::OptionsError& error) {
-    return Fail(ExitUsage, error.message);
-  }
+  const applyform::ParsedOptions parsed =
+      applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) return Fail(ExitUsage, parsed.error + " (see applyform --help)");
+  applyform::Options options = *parsed.options;
   if (options.help) {
     std::fputs(applyform::UsageText, stdout);
     return 0;
@@ -75,13 +73,6 @@ int main(int argc, char** argv) {
   }
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
-
-  console::KeyScript script;
-  try {
-    if (options.keys) script = console::KeyScript::Parse(*options.keys);
-  } catch (const console::KeyScriptError& error) {
-    return Fail(ExitUsage, error.message);
-  }
 
   if (options.screenshotPath) {
     const std::string error = CheckScreenshotPath(*options.screenshotPath);
@@ -98,26 +89,20 @@ int main(int argc, char** argv) {
     trace = std::make_unique<console::FileTrace>(traceFile);
   }
 
-  // One display per run: none at all, or the terminal.
-  std::unique_ptr<console::Display> display;
-  std::unique_ptr<console::Clock> clock;
-  if (options.headless) {
-    display = std::make_unique<console::HeadlessDisplay>();
-    clock = std::make_unique<console::VirtualClock>();
-  } else {
-    std::string error;
-    display = console::OpenTerminalDisplay(error);
-    if (!display) return Fail(ExitNoTerminal, error);
-    clock = std::make_unique<console::RealClock>();
-  }
+  std::string error;
+  std::optional<applyform::Frontend> frontend =
+      applyform::OpenFrontend(options, std::move(options.keys), error);
+  if (!frontend) return Fail(ExitNoDisplay, error);
 
-  console::Console console(*display, *clock, std::move(script), trace.get());
+  console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
   int exitCode = 0;
+  std::string haltMessage;
   std::string internalError;
   try {
     applyform::RunProgram(console);
   } catch (const console::ProgramExit& exit) {
     exitCode = exit.code;
+    haltMessage = exit.message;
   } catch (const std::exception& error) {
     internalError = error.what();
     exitCode = ExitInternalError;
@@ -126,9 +111,13 @@ int main(int argc, char** argv) {
   // Quit! and a run-time error's halt leave the cursor where the program put it (row 15 of
   // the exit screen; the line after the message). Any other end goes below the picture.
   if (internalError.empty() && (exitCode == 0 || !applyform::ApplicationFileFailure().empty())) {
-    display->NoteOwnEnd();
+    frontend->display->NoteOwnEnd();
   }
-  display->Restore();
+  frontend->display->Restore();
+  if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
+    std::fputs(haltMessage.c_str(), stdout);
+    std::fflush(stdout);
+  }
   // The screen keeps the run-time error's own message; now that the terminal is the shell's
   // again, one line says which file failed and why.
   if (!applyform::ApplicationFileFailure().empty()) {
@@ -141,8 +130,8 @@ int main(int argc, char** argv) {
     if (!error.empty()) exitCode = Fail(ExitOutputFailed, error);
   }
   if (options.screenshotPath) {
-    const std::string error =
-        applyform::WriteScreenshot(*options.screenshotPath, console.Screen(), options.headless);
+    const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen(),
+                                                         frontend->clock->CalendarTime());
     if (!error.empty()) exitCode = Fail(ExitOutputFailed, error);
   }
   if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);

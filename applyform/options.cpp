@@ -1,35 +1,127 @@
 #include "applyform/options.h"
 
-#include "console/key_script.h"
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 
 namespace applyform {
 
 const char* const UsageText =
-    "Usage: applyform [OPTION]...\n"
+    "Usage: applyform [--window] [--keys SCRIPT|@FILE] [--screenshot FILE]\n"
+    "                 [--trace FILE]\n"
+    "       applyform --headless [--keys SCRIPT|@FILE] [--screenshot FILE]\n"
+    "                 [--trace FILE]\n"
+    "       applyform --door [FILE] [--telnet] [--idle-minutes N] [--keys ...]\n"
+    "       applyform --export-screens DIR\n"
+    "       applyform --help | --version\n"
     "Apply to the Vantornet mail network: a full-screen 80x25 text program.\n"
-    "With no options it runs in the terminal.\n"
+    "With no options it runs in the terminal. An option's value is the next word\n"
+    "or follows '=' (--keys=Enter); '--' ends the options.\n"
     "\n"
-    "  --headless           run without a terminal, on a virtual clock; keys come only\n"
-    "                       from --keys, and the run ends with code 124 when they run out\n"
-    "  --keys SCRIPT        type these keys first (in the terminal the keyboard takes over\n"
-    "  --keys @FILE         after them): key names Enter Esc Backspace Tab Up Down Left\n"
-    "                       Right PgUp PgDn Home End Insert Delete F1..F12 Ctrl-Break,\n"
-    "                       \"text\" (\\\" and \\\\ escape), code:N (0-255), and [ ... ] for\n"
-    "                       keys typed ahead all at once; FILE: at most 1 MB\n"
-    "  --screenshot FILE    when the run ends, write the screen: FILE.bin (the 4000 bytes of\n"
-    "                       the text screen), .txt (UTF-8), .ans (ANSI art) or .png\n"
-    "  --trace FILE         write one line per console event: <ms> <event> <args>\n"
-    "  --export-screens DIR write every stored screen as DIR/NAME.bin, .ans and .png\n"
-    "  --help               show this help and exit\n"
-    "  --version            show the version and exit\n"
+    "  --headless            run without a terminal, on a virtual clock; keys come\n"
+    "                        only from --keys, and the run ends with code 124 when\n"
+    "                        they run out\n"
+    "  --window              run in a window of its own, drawn as a VGA screen\n"
+    "                        (needs DISPLAY or WAYLAND_DISPLAY); Alt+Enter toggles\n"
+    "                        full screen, closing it is Ctrl-Break\n"
+    "  --keys SCRIPT         type these keys first (in the terminal the keyboard\n"
+    "  --keys @FILE          takes over after them): key names Enter Esc Backspace\n"
+    "                        Tab Up Down Left Right PgUp PgDn Home End Insert Delete\n"
+    "                        F1..F12 Ctrl-Break, \"text\" (\\\" and \\\\ escape),\n"
+    "                        code:N (0-255), and [ ... ] for keys typed ahead;\n"
+    "                        FILE: a file or a pipe of at most 1 MB\n"
+    "  --screenshot FILE     when the run ends, write the screen: FILE.bin (the\n"
+    "                        4000 bytes of the text screen), .txt (UTF-8),\n"
+    "                        .ans (ANSI art) or .png\n"
+    "  --trace FILE          write one line per console event: <ms> <event> <args>\n"
+    "  --door                serve a BBS caller on standard input and output, in\n"
+    "                        ANSI-BBS with code page 437 (see docs/door.md)\n"
+    "  --door FILE           the same on the socket a DOOR32.SYS drop file names\n"
+    "  --door=FILE           (comm type 2 on its line 1 means telnet, as --telnet)\n"
+    "  --telnet              with --door: the connection is raw TCP from a telnet\n"
+    "                        client (inetd, socat)\n"
+    "  --idle-minutes N      with --door: end the session after N minutes (a decimal)\n"
+    "                        without a key, telling the caller in one line (10)\n"
+    "  --export-screens DIR  write every stored screen as DIR/NAME.bin, .ans, .png\n"
+    "  -h, --help            show this help and exit\n"
+    "  --version             show the version and exit\n"
     "\n"
-    "Exit status: 0 after Quit!, 255 after Ctrl-Break, a run-time error code (for example\n"
-    "5 or 101) when the application file cannot be written, 1 without a terminal,\n"
-    "2 for a bad command line or an output that cannot be opened, 74 when an output\n"
-    "fails while or after the run writes it, 124 when a headless key script runs out,\n"
-    "128+N after signal N.\n";
+    "Keys: Right and Left move the menu highlight, Enter chooses; Up, Down, PgUp,\n"
+    "PgDn, Home and End scroll a document, Esc or Enter close it; in the form type,\n"
+    "Backspace takes back a character, Enter ends the field. Ctrl-C is Ctrl-Break.\n"
+    "\n"
+    "The answers go to XXX-vnt!.app in the current directory, XXX being the prefix\n"
+    "typed last. Quote the name in a shell: 'XXX-vnt!.app', or './-vnt!.app' for an\n"
+    "empty prefix.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM                  the terminal's type, looked up in terminfo\n"
+    "  COLORTERM             truecolor or 24bit: the 16 colours exactly\n"
+    "  ESCDELAY              milliseconds a lone Escape waits for the rest of a key\n"
+    "                        (default 25; 100 with --door)\n"
+    "  SOURCE_DATE_EPOCH     the date in exported art's SAUCE records\n"
+    "\n"
+    "Exit status: 0 after Quit!; 255 after Ctrl-Break; a run-time error code (for\n"
+    "example 5 or 101) when the application file cannot be written; 1 without a\n"
+    "terminal (with --window: without a display); 2 for a bad command line or an\n"
+    "output (--screenshot, --trace, --export-screens) that cannot be opened; 70 on\n"
+    "an internal error; 74 when an output fails while or after the run writes it;\n"
+    "124 when a headless key script runs out; 128+N after signal N (129 SIGHUP,\n"
+    "143 SIGTERM). With --door: 129 when the caller hangs up, 125\n"
+    "when the idle time runs out, 1 when the drop file or its handle cannot be used.\n";
 
 namespace {
+
+enum OptionId : int {
+  Help = 'h',
+  Version = 256,
+  Headless,
+  Window,
+  Keys,
+  Screenshot,
+  Trace,
+  ExportScreens,
+  Door,
+  Telnet,
+  IdleMinutes,
+};
+
+// '+': parsing stops at the first operand; ':': a missing value is told apart.
+constexpr const char* ShortOptions = "+:h";
+constexpr option LongOptions[] = {
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {"headless", no_argument, nullptr, Headless},
+    {"window", no_argument, nullptr, Window},
+    {"keys", required_argument, nullptr, Keys},
+    {"screenshot", required_argument, nullptr, Screenshot},
+    {"trace", required_argument, nullptr, Trace},
+    {"export-screens", required_argument, nullptr, ExportScreens},
+    {"door", optional_argument, nullptr, Door},
+    {"telnet", no_argument, nullptr, Telnet},
+    {"idle-minutes", required_argument, nullptr, IdleMinutes},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long stopped at, as the user wrote it (without any "=value"). A long
+// option is the word itself; a short one may sit in a cluster such as -hx.
+std::string OffendingOption(const std::vector<char*>& argv, int next, int optionCode) {
+  const std::string word = next > 0 ? argv[static_cast<std::size_t>(next) - 1] : "";
+  if (word.starts_with("--")) return word.substr(0, word.find('='));
+  return std::string("-") + static_cast<char>(optionCode);
+}
+
+bool IsAmbiguous(const std::string& written) {
+  if (!written.starts_with("--")) return false;
+  const std::string prefix = written.substr(2);
+  int matches = 0;
+  for (const option& entry : LongOptions) {
+    if (entry.name && std::string(entry.name).starts_with(prefix)) ++matches;
+  }
+  return matches > 1;
+}
 
 bool HasScreenshotExtension(const std::string& path) {
   for (const char* extension : {".bin", ".txt", ".ans", ".png"}) {
@@ -41,47 +133,128 @@ bool HasScreenshotExtension(const std::string& path) {
   return false;
 }
 
-std::string ReadScriptFile(const std::string& path) {
-  try {
-    return console::ReadKeyScriptFile(path);
-  } catch (const console::KeyScriptError& error) {
-    throw OptionsError{error.message};
+// A positive number of minutes, decimals allowed, at most a day.
+std::optional<double> ParseMinutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value) ||
+      value <= 0 || value > 24 * 60) {
+    return std::nullopt;
   }
+  return value;
+}
+
+ParsedOptions Fail(std::string message) {
+  return ParsedOptions{std::nullopt, std::move(message)};
 }
 
 }  // namespace
 
-Options ParseOptions(const std::vector<std::string>& args) {
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+  // getopt_long wants a writable argv it may reorder: a copy, with a program name first.
+  std::vector<std::string> words{"applyform"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
   Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw OptionsError{"option " + arg + " needs a value"};
-      return args[++i];
-    };
-    if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--keys") {
-      std::string script = value();
-      options.keys = script.starts_with("@") ? ReadScriptFile(script.substr(1)) : script;
-    } else if (arg == "--screenshot") {
-      options.screenshotPath = value();
-      if (!HasScreenshotExtension(*options.screenshotPath)) {
-        throw OptionsError{"--screenshot needs a file ending in .bin, .txt, .ans or .png"};
+  optind = 0;  // 0, not 1: glibc then starts afresh, as every call here must
+  opterr = 0;  // the messages are ours, one line each
+  for (int id; (id = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr)) != -1;) {
+    const std::string value = optarg ? optarg : "";
+    switch (id) {
+      case Help:
+        options.help = true;
+        break;
+      case Version:
+        options.version = true;
+        break;
+      case Headless:
+        options.headless = true;
+        break;
+      case Window:
+        options.window = true;
+        break;
+      case Keys: {
+        try {
+          // A file is refused when it is a directory, a device or larger than the limit.
+          const std::string script =
+              value.starts_with("@") ? console::ReadKeyScriptFile(value.substr(1)) : value;
+          options.keys = console::KeyScript::Parse(script);
+        } catch (const console::KeyScriptError& error) {
+          return Fail("--keys: " + error.message);
+        }
+        break;
       }
-    } else if (arg == "--trace") {
-      options.tracePath = value();
-    } else if (arg == "--export-screens") {
-      options.exportDir = value();
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      throw OptionsError{"unknown option " + arg + " (see --help)"};
+      case Screenshot:
+        if (!HasScreenshotExtension(value)) {
+          return Fail("--screenshot needs a file ending in .bin, .txt, .ans or .png, not '" +
+                      value + "'");
+        }
+        options.screenshotPath = value;
+        break;
+      case Trace:
+        if (value.empty()) return Fail("--trace needs a file name");
+        options.tracePath = value;
+        break;
+      case ExportScreens:
+        if (value.empty()) return Fail("--export-screens needs a directory");
+        options.exportDir = value;
+        break;
+      case Door:
+        options.door = true;
+        if (optarg != nullptr) {
+          if (value.empty()) return Fail("--door= needs a drop file name");
+          options.doorDropFile = value;
+        } else if (optind < argc && argv[static_cast<std::size_t>(optind)][0] != '-') {
+          // The one operand the program takes: the drop file, right after --door.
+          options.doorDropFile = argv[static_cast<std::size_t>(optind)];
+          ++optind;
+        }
+        break;
+      case Telnet:
+        options.telnet = true;
+        break;
+      case IdleMinutes: {
+        const std::optional<double> minutes = ParseMinutes(value);
+        if (!minutes) {
+          return Fail("--idle-minutes needs a number of minutes above 0 (up to 1440), not '" +
+                      value + "'");
+        }
+        options.idleMinutes = minutes;
+        break;
+      }
+      case ':':
+        return Fail("option '" + OffendingOption(argv, optind, optopt) + "' needs a value");
+      default: {
+        const std::string written = OffendingOption(argv, optind, optopt);
+        // A known option is named in optopt only when it was given a value it does not take.
+        if (optopt != 0 && written.starts_with("--")) {
+          return Fail("option '" + written + "' takes no value");
+        }
+        return Fail(std::string(IsAmbiguous(written) ? "ambiguous" : "unknown") + " option '" +
+                    written + "'");
+      }
     }
   }
-  return options;
+  if (optind < argc) {
+    return Fail("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
+  }
+  if (options.headless && options.window) return Fail("--window and --headless exclude each other");
+  if (!options.door && (options.telnet || options.idleMinutes)) {
+    return Fail(std::string(options.telnet ? "--telnet" : "--idle-minutes") +
+                " works only with --door");
+  }
+  if (options.door && (options.headless || options.window || options.exportDir)) {
+    return Fail(std::string("--door cannot be combined with ") + (options.headless ? "--headless"
+                                                                  : options.window
+                                                                      ? "--window"
+                                                                      : "--export-screens"));
+  }
+  return ParsedOptions{options, {}};
 }
 
 }  // namespace applyform

@@ -5,24 +5,36 @@
 #include <string>
 #include <vector>
 
+#include "console/key_script.h"
+
 namespace applyform {
 
 struct Options {
+  bool help = false;
+  bool version = false;
   bool headless = false;
-  std::optional<std::string> keys;  // the key script itself (an @FILE already read)
+  bool window = false;      // a window of its own instead of the terminal
+  console::KeyScript keys;  // --keys, already parsed (an @FILE already read)
   std::optional<std::string> screenshotPath;
   std::optional<std::string> tracePath;
   std::optional<std::string> exportDir;
-  bool help = false;
-  bool version = false;
+  // --door: serve a BBS caller on standard input and output, or on the socket the
+  // DOOR32.SYS drop file names.
+  bool door = false;
+  std::optional<std::string> doorDropFile;
+  bool telnet = false;
+  std::optional<double> idleMinutes;
 };
 
-struct OptionsError {
-  std::string message;
+struct ParsedOptions {
+  std::optional<Options> options;
+  // One line saying what is wrong, naming the option, when `options` is empty.
+  std::string error;
 };
 
-// Throws OptionsError with a one-line message for a bad command line.
-Options ParseOptions(const std::vector<std::string>& args);
+// GNU-style long options: `--opt value` or `--opt=value`, unique abbreviations, `--` ends
+// the options. The program takes no operands, but for the drop file after --door.
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const UsageText;
 

@@ -40,14 +40,13 @@ std::string ScreenText(const console::TextScreen& screen) {
 }  // namespace
 
 std::string WriteScreenshot(const std::string& path, const console::TextScreen& screen,
-                            bool headless) {
+                            std::time_t dated) {
   if (EndsWith(path, ".bin")) {
     return WriteFile(path, std::string(screen.bytes.begin(), screen.bytes.end()));
   }
   if (EndsWith(path, ".txt")) return WriteFile(path, ScreenText(screen));
   if (EndsWith(path, ".ans")) {
-    return WriteAnsiArt(screen.bytes, console::ScreenRows, "applyform screenshot", path,
-                        headless ? std::time_t{0} : std::time(nullptr));
+    return WriteAnsiArt(screen.bytes, console::ScreenRows, "applyform screenshot", path, dated);
   }
   if (EndsWith(path, ".png")) return WritePng(screen.bytes, console::ScreenRows, path);
   return "unsupported screenshot format: " + path;

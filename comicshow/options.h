@@ -22,10 +22,12 @@ struct Options {
 
 struct ParsedOptions {
   std::optional<Options> options;
-  // One line saying what is wrong when `options` is empty.
+  // One line saying what is wrong, naming the option, when `options` is empty.
   std::string error;
 };
 
+// GNU-style long options: `--opt value` or `--opt=value`, unique abbreviations, `--` ends
+// the options. The program takes no operands.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const UsageText;

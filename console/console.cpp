@@ -1,15 +1,12 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace console {
 
 namespace {
-
-// While no key waits, KeyPressed lets the device block this long before answering false, so
-// a program that polls it in a tight loop sleeps instead of spinning.
-constexpr int KeyPollWaitMs = 50;
 
 std::string Format(const char* format, auto... args) {
   char buffer[96];
@@ -19,8 +16,8 @@ std::string Format(const char* format, auto... args) {
 
 }  // namespace
 
-Console::Console(Display& display, Clock& clock, KeyScript script, Trace* trace)
-    : display_(display), clock_(clock), script_(std::move(script)), trace_(trace) {
+Console::Console(Display& display, Clock& clock, KeySource& keys, Trace* trace)
+    : display_(display), clock_(clock), keys_(keys), trace_(trace) {
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column)
       screen_.SetCell(column, row, {' ', 0x07});
@@ -31,6 +28,7 @@ Console::Console(Display& display, Clock& clock, KeyScript script, Trace* trace)
 }
 
 void Console::Emit(std::string_view event) {
+  ++activity_;
   if (trace_ != nullptr) trace_->Event(clock_.NowMs(), event);
 }
 
@@ -42,11 +40,13 @@ void Console::GotoXY(int x, int y) {
 }
 
 void Console::SetTextColor(int color) {
+  ++activity_;
   const int blink = color > 15 ? 0x80 : 0;
   textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x70) | (color & 0x0F) | blink);
 }
 
 void Console::SetTextBackground(int color) {
+  ++activity_;
   textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x8F) | ((color & 0x07) << 4));
 }
 
@@ -147,7 +147,10 @@ void Console::CopyToScreen(const ImageSource& source, int offset, int count) {
 }
 
 void Console::Present() {
+  if (presentedScreen_ && *presentedScreen_ == screen_ && presentedCursor_ == cursor_) return;
   display_.Present(screen_, cursor_);
+  presentedScreen_ = screen_;
+  presentedCursor_ = cursor_;
 }
 
 void Console::Accept(const InputEvent& event) {
@@ -165,39 +168,63 @@ void Console::Accept(const InputEvent& event) {
   }
 }
 
-void Console::FillBuffer(bool block, int pollMs) {
+void Console::FillBuffer(bool block) {
   if (!buffer_.empty()) return;
-  if (!script_.Empty()) {
-    for (const InputEvent& event : script_.TakeNext()) Accept(event);
+  if (std::optional<ScriptItem> item = keys_.NextScripted()) {
+    for (const InputEvent& event : *item) Accept(event);
     return;
   }
-  if (display_.IsHeadless()) HaltProgram(ExitScriptUsedUp);
   Present();
+  if (block) delayEndMs_.reset();  // the user's pause, not part of any animation
   do {
-    for (const InputEvent& event : display_.WaitForInput(block ? -1 : pollMs)) Accept(event);
+    for (const InputEvent& event : keys_.AwaitKeys(block ? -1 : 0)) Accept(event);
   } while (block && buffer_.empty());
 }
 
+// Delays that follow one another with no wait for a key between them are the steps of one
+// animation (a menu move is 10 to 14 of them). Each such step ends at an absolute deadline,
+// the end of the step before plus its own length, rather than its length after whatever
+// came before it: what runs between two steps (the program writing its cells, the display
+// showing them, the wake-up after the last wait) is work done inside the animation, and
+// counting each step from its own start would add that time to every step, so a move of
+// ten steps ran long by ten such gaps and moves typed ahead drifted further each time.
+// Carried deadlines make step n end at start + the sum of the lengths so far, whatever the
+// gaps. This is sound because the chain only ever shortens a wait by time already spent
+// in the animation: a wait for a key breaks it (the user's pause belongs to no step), and a
+// gap of a whole step or more (the process was stopped, the machine stalled) starts a new
+// chain from now, so a late program never races through zero-length steps to catch up.
+// On a virtual clock the previous deadline is always now, and nothing changes.
 void Console::DelayMs(int ms) {
   Emit(Format("delay %d", ms));
-  if (display_.IsHeadless()) {
-    clock_.Advance(ms);
-    return;
-  }
   Present();
-  const std::int64_t deadline = clock_.NowMs() + ms;
-  for (std::int64_t now = clock_.NowMs(); now < deadline; now = clock_.NowMs()) {
+  const std::int64_t stepMs = std::max(ms, 0);
+  const std::int64_t now = clock_.NowMs();
+  const bool chained = delayEndMs_ && now - *delayEndMs_ < stepMs;
+  const std::int64_t deadline = (chained ? *delayEndMs_ : now) + stepMs;
+  while (clock_.NowMs() < deadline) {
     // Keys typed meanwhile go into the buffer, as the keyboard interrupt would put them.
-    for (const InputEvent& event : display_.WaitForInput(static_cast<int>(deadline - now))) {
-      Accept(event);
-    }
+    for (const InputEvent& event : clock_.WaitUntil(deadline, keys_)) Accept(event);
   }
+  delayEndMs_ = deadline;
 }
 
+// A program waiting for a key polls KeyPressed in a loop. When a poll finds no key and the
+// program has done nothing through the console since the previous poll that found none,
+// it is going round a loop in which nothing can change but the arrival of a key (all it
+// sees of the world comes through the console), so the poll waits for that key instead of
+// answering at once: the process sleeps until input or a signal, with no wake-ups between.
 bool Console::KeyPressed() {
-  if (pendingScanCode_) return true;
-  FillBuffer(false, KeyPollWaitMs);
-  return !buffer_.empty();
+  if (pendingScanCode_) {
+    ++activity_;
+    return true;
+  }
+  FillBuffer(idlePollAt_ == activity_);
+  if (buffer_.empty()) {
+    idlePollAt_ = activity_;
+    return false;
+  }
+  ++activity_;
+  return true;
 }
 
 std::uint8_t Console::ReadKey() {
@@ -207,7 +234,7 @@ std::uint8_t Console::ReadKey() {
     code = *pendingScanCode_;
     pendingScanCode_.reset();
   } else {
-    FillBuffer(true, 0);
+    FillBuffer(true);
     CheckBreak();
     const PcKey key = buffer_.front();
     buffer_.pop_front();
@@ -225,18 +252,16 @@ std::uint8_t Console::ReadKey() {
 }
 
 void Console::FlushKeyboard() {
-  if (!display_.IsHeadless()) {
-    // Keys the device holds but has not handed over yet are waiting keys too.
-    for (const InputEvent& event : display_.WaitForInput(0)) Accept(event);
-  }
+  // Keys the keyboard holds but has not handed over yet are waiting keys too.
+  for (const InputEvent& event : keys_.TypedMeanwhile(0)) Accept(event);
   const std::size_t discarded = buffer_.size();
   buffer_.clear();
   Emit(Format("flush %zu", discarded));
 }
 
-void Console::HaltProgram(int exitCode) {
+void Console::HaltProgram(int exitCode, std::string_view message) {
   Emit(Format("exit %d", exitCode));
-  throw ProgramExit{exitCode};
+  throw ProgramExit{exitCode, std::string(message)};
 }
 
 }  // namespace console

@@ -6,19 +6,23 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/clock.h"
 #include "console/display.h"
-#include "console/key_script.h"
+#include "console/key_source.h"
 #include "console/text_screen.h"
 #include "console/trace.h"
 
 namespace console {
 
 // Thrown to end the program; main catches it, restores the device and exits with the code.
+// A halt with a message leaves it on the screen; message repeats it, for main to put on
+// standard output where that is not the screen.
 struct ProgramExit {
   int code;
+  std::string message;
 };
 
 inline constexpr int ExitCtrlBreak = 255;
@@ -26,8 +30,8 @@ inline constexpr int ExitScriptUsedUp = 124;
 
 class Console {
  public:
-  // The console keeps references: display, clock, script and trace outlive it.
-  Console(Display& display, Clock& clock, KeyScript script = {}, Trace* trace = nullptr);
+  // The console keeps references: display, clock, keys and trace outlive it.
+  Console(Display& display, Clock& clock, KeySource& keys, Trace* trace = nullptr);
 
   // Cursor and colours.
   void GotoXY(int x, int y);
@@ -48,18 +52,19 @@ class Console {
   std::uint8_t ReadKey();
   void FlushKeyboard();
 
-  // Ends the program: HaltProgram with 0, the run-time error halt with its code.
-  [[noreturn]] void HaltProgram(int exitCode = 0);
+  // Ends the program: HaltProgram with 0, the run-time error halt with its code and the
+  // message it has written on the screen.
+  [[noreturn]] void HaltProgram(int exitCode = 0, std::string_view message = {});
 
   // Observers for the program's ends, screenshots and tests.
   const TextScreen& Screen() const { return screen_; }
   const CursorState& Cursor() const { return cursor_; }
   std::uint8_t TextAttr() const { return textAttr_; }
   std::int64_t NowMs() const { return clock_.NowMs(); }
-  bool IsHeadless() const { return display_.IsHeadless(); }
   std::size_t WaitingKeys() const { return buffer_.size(); }
 
-  // Shows the model on the device now (the waits do this by themselves).
+  // Shows the model on the device now, if it changed since it was last shown (the waits do
+  // this by themselves).
   void Present();
 
  private:
@@ -67,16 +72,25 @@ class Console {
   void PutCell(std::uint8_t ch);
   void LineFeed();
   void CheckBreak();
-  // Brings keys into the buffer: from the script first, then the device. With block, waits
-  // until one arrives; otherwise waits at most pollMs. Ends a headless run whose script is
-  // used up.
-  void FillBuffer(bool block, int pollMs);
+  // Brings keys into the buffer when it is empty: the script's next item, else what the
+  // keyboard has; with block, waits until a key arrives.
+  void FillBuffer(bool block);
   void Accept(const InputEvent& event);
 
   Display& display_;
   Clock& clock_;
-  KeyScript script_;
+  KeySource& keys_;
   Trace* trace_;
+
+  // What the display shows, to present only what changed.
+  std::optional<TextScreen> presentedScreen_;
+  CursorState presentedCursor_{};
+  // Counts the operations that can change what the program sees next (writes, cursor,
+  // colours, delays, keys taken); see KeyPressed.
+  std::uint64_t activity_ = 0;
+  std::optional<std::uint64_t> idlePollAt_;
+  // Where the last delay ended, while no wait for a key has come since; see DelayMs.
+  std::optional<std::int64_t> delayEndMs_;
 
   TextScreen screen_{};
   CursorState cursor_{};

@@ -1,5 +1,6 @@
 // What a display device (terminal, window, none) does for the console: show the model,
-// deliver input. It never changes the model.
+// deliver input. It never changes the model, and keeps no time of its own but for what the
+// device itself needs (a cursor's blink, an escape sequence's delay).
 #pragma once
 
 #include <cstdint>
@@ -55,9 +56,6 @@ class Display {
   // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
   // last picture still showing. Safe to call more than once.
   virtual void Restore() = 0;
-
-  // A headless display has no user: time is virtual and all keys come from a script.
-  virtual bool IsHeadless() const = 0;
 };
 
 }  // namespace console

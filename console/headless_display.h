@@ -1,4 +1,4 @@
-// A display with no device: nothing is shown, no key arrives but from the script.
+// A display with no device: nothing is shown and no key is typed.
 #pragma once
 
 #include "console/display.h"
@@ -11,7 +11,6 @@ class HeadlessDisplay final : public Display {
   std::vector<InputEvent> WaitForInput(int) override { return {}; }
   void Bell() override {}
   void Restore() override {}
-  bool IsHeadless() const override { return true; }
 };
 
 }  // namespace console

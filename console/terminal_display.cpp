@@ -245,8 +245,6 @@ class TerminalDisplay final : public Display {
     }
   }
 
-  bool IsHeadless() const override { return false; }
-
  private:
   void EnterRawMode() {
     termios raw = saved_;

@@ -1,21 +1,79 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages one layer of work needs, only those missing:
+#   scripts/setup.sh run    building and running the programs (the default)
+#   scripts/setup.sh test   the above, and what the test suites need (also for make bench)
+#   scripts/setup.sh web    the run layer, and the compiler for the browser build
+#   scripts/setup.sh deb    the run layer, and what building and checking the .deb needs
+# One package per line, with why, so that lines added on different branches merge cleanly.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config make
+layer="${1:-run}"
+
+run_packages=(
+  cmake                 # build files
+  ninja-build           # builds them
+  g++                   # C++20 compiler
+  make                  # the one-step entry points
+  pkg-config            # finds ncursesw and the other libraries
   libncurses-dev        # terminal set-up, key decoding, resizes (ncursesw + terminfo)
-  libgtest-dev          # unit and end-to-end tests
-  libvterm-dev          # terminal emulator that reads the real binary's output in tests
   libsdl2-dev           # windows and sound
   libfreetype-dev       # rasterises the VGA/EGA ROM font outlines at build time
-  libpng-dev zlib1g-dev # PNG screenshots and recordings
+  libpng-dev            # PNG screenshots, recordings and icons
+  zlib1g-dev            # libpng's compression
   fonts-pc              # IBM VGA 9x16 / EGA 8x14 ROM font outlines
-  xvfb xauth xdotool    # window smoke tests
+)
+
+test_packages=(
+  libgtest-dev          # unit and end-to-end tests
+  libvterm-dev          # terminal emulator that reads the real binary's output in tests
+  xvfb                  # window smoke tests under a virtual X server
+  xauth                 # xvfb-run's X authority
+  xdotool               # types into the window in the window tests
   libx11-dev            # closes the window as a window manager would, in the window tests
+  libxtst-dev           # synthetic key events for the window tests
   ansilove              # independent reader of exported .ans files in tests
   tmux                  # manual checks and terminal tests
+  socat                 # door tests: a socket handed to the program
+  telnet                # telnet tests: the client
+  inetutils-inetd       # telnet tests: a program started per connection
+  clang                 # sanitizer and fuzz builds
+  llvm                  # symbolizer and coverage tools for those builds
+  lld                   # links the fuzz builds
+  chromium              # web build tests in a real browser
+  chromium-driver       # drives it
+  python3-selenium      # from a test script
+  emscripten            # the browser build the web tests load
+  node-acorn            # emscripten's optimiser at -O2
+  lintian               # checks the Debian package
+  groff                 # checks the manual pages
+  man-db                # man -l / man -w on the manual pages
+  dpkg-dev              # dpkg-shlibdeps for the package's Depends
+  debootstrap           # a clean Debian 12 to install the package on in CI
+  desktop-file-utils    # checks the desktop entries
+  imagemagick           # compares and converts pictures in tests
 )
+
+web_packages=(
+  emscripten            # compiles the programs to WebAssembly
+  node-acorn            # emscripten's optimiser at -O2
+)
+
+deb_packages=(
+  dpkg-dev              # dpkg-shlibdeps for the package's Depends
+  lintian               # checks the package
+  debootstrap           # a clean Debian 12 to install the package on in CI
+  desktop-file-utils    # checks the desktop entries
+  groff                 # checks the manual pages
+  man-db                # man -l / man -w on the manual pages
+)
+
+case "$layer" in
+  run) packages=("${run_packages[@]}") ;;
+  test|bench) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  web) packages=("${run_packages[@]}" "${web_packages[@]}") ;;
+  deb) packages=("${run_packages[@]}" "${deb_packages[@]}") ;;
+  *) echo "setup: unknown layer '$layer' (run, test, bench, web or deb)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,7 +86,7 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
   sudo=sudo
 fi
-echo "setup: installing ${missing[*]}"
+echo "setup ($layer): installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

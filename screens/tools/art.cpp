@@ -84,29 +84,6 @@ void FillShape(Canvas& canvas, const PixelTest& inside,
   canvas.CommitPixels();
 }
 
-void FillSolidShape(Canvas& canvas, const PixelTest& inside, int colour) {
-  canvas.Paint([&](int x, int y) { return inside(x, y) ? colour : -1; });
-  canvas.CommitPixels();
-}
-
-PixelTest Ellipse(double cx, double cy, double rx, double ry) {
-  return [=](int x, int y) {
-    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-}
-
-PixelTest Stroke(double x0, double y0, double x1, double y1, double width) {
-  return [=](int x, int y) {
-    const double px = x + 0.5, py = y + 0.5, dx = x1 - x0, dy = y1 - y0;
-    const double length2 = dx * dx + dy * dy;
-    const double t =
-        length2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0) : 0.0;
-    const double ex = px - (x0 + t * dx), ey = py - (y0 + t * dy);
-    return ex * ex + ey * ey <= width * width / 4;
-  };
-}
-
 PixelTest Union(std::vector<PixelTest> parts) {
   return [parts = std::move(parts)](int x, int y) {
     return std::any_of(parts.begin(), parts.end(), [&](const PixelTest& p) { return p(x, y); });
@@ -456,61 +433,61 @@ void DrawMainMenuArt(Canvas& canvas) {
   canvas.Fill(1, 3, 80, 25, ' ', 0x07);
   StoneWall(canvas, 3, 25, 11);
 
-  // The woman, right half, x 36-80 from y 6 down: long black hair parted in the middle that
-  // frames her face and falls behind her shoulders, her eyes at half the height of her head,
-  // bare arms, a light blue top with a scoop neckline.
-  PixelRows woman = Mirrored({
-      "................0000000",  // y 6
-      "..............000000000",  // y 7
-      ".............0000000000",  // y 8
-      "............00000000000",  // y 9
-      "...........000000000ccc",  // y 10
-      "...........0000000ccccc",  // y 11
-      "..........000000ccccccc",  // y 12
-      "..........00000cccccccc",  // y 13
-      "..........00000c0000ccc",  // y 14
-      ".........0000000ccccccc",  // y 15
-      ".........000000c0000ccc",  // y 16
-      ".........000000cf00fccc",  // y 17
-      ".........000000cc66cccc",  // y 18
-      "........0000000cccccccc",  // y 19
-      "........0800000cccccccc",  // y 20
-      "........0800000cccccccc",  // y 21
-      "........08000000ccccc6c",  // y 22
-      ".......008000000ccccccc",  // y 23
-      ".......0080000000ccc444",  // y 24
-      ".......00800000000ccc44",  // y 25
-      "......0008000000000ccc6",  // y 26
-      "......00080000000000ccc",  // y 27
-      ".....000080000000006666",  // y 28
-      ".....00008000000000cccc",  // y 29
-      ".....000000000ccccccccc",  // y 30
-      "....080000c9999cccccccc",  // y 31
-      "....0800ccc99999ccccccc",  // y 32
-      "...0080cccc6999999ccccc",  // y 33
-      "...00806ccc699999999ccc",  // y 34
-      "...00806ccc6999999999cc",  // y 35
-      "...00806ccc69999999999c",  // y 36
-      "...00806ccc699999999999",  // y 37
-      "...00806ccc699999999999",  // y 38
-      "...00806ccc699999999999",  // y 39
-      "...00806ccc699999999999",  // y 40
-      "....0806ccc699999999999",  // y 41
-      "....0006ccc699999999999",  // y 42
-      ".....006ccc699999999999",  // y 43
-      ".....0.6ccc699999999999",  // y 44
-      ".....0.6ccc699999999999",  // y 45
-      ".......6ccc699999999999",  // y 46
-      ".......6ccc699999999999",  // y 47
-      ".......6ccc699999999999",  // y 48
-      ".......6ccc699999999999",  // y 49
-  });
-  // Light from the upper left: shade her left cheek and the side of her nose.
-  for (std::size_t r = 7; r <= 21; ++r) {
-    const std::size_t last = woman[r].find_last_of('c');
-    if (last != std::string::npos && last > 22) woman[r][last] = '6';
-  }
-  for (std::size_t r = 13; r <= 15; ++r) woman[r][23] = '6';
+  // The woman, right half, x 36-79 from y 6 down, lit from the upper left like the stones:
+  // long black hair parted left of the middle, in locks that catch the light in light grey on
+  // the lit side and in dark grey on the far one, framing her face and falling behind her
+  // shoulders to points; eyes level under arched brows, the nose drawn by its shadow, red
+  // lips; a neck shadowed under the chin, round shoulders, bare arms creased where they meet
+  // a light blue top with straps and a scoop neckline. At her chest a bunch of yellow blooms
+  // with brown hearts, each ringed in dark green, their stems gathered in her left hand, the
+  // thumb over them and the fingers creased brown, its forearm coming up across her from the
+  // elbow.
+  const PixelRows woman = {
+      ".................80000000000................",  // y 6
+      "...............700880007778000..............",  // y 7
+      ".............7007700077000088000............",  // y 8
+      "............700700007700000008800...........",  // y 9
+      "...........70070000ccc778800008800..........",  // y 10
+      "..........07007ccccccccc00880008800.........",  // y 11
+      "..........70070ccccccccccc008000800.........",  // y 12
+      "..........70070cc000ccccc000c600880.........",  // y 13
+      ".........87007000ccccccccccc06000880........",  // y 14
+      ".........7000700ccccccccccccc6000880........",  // y 15
+      ".........70070000000ccccc00006000880........",  // y 16
+      ".........700700cf00fcccccf00f6000088........",  // y 17
+      ".........700700cc00cccc6cc00c6000088........",  // y 18
+      ".........700700cccccccc6cccc66000088........",  // y 19
+      ".........700700cccccccc6cccc66000088........",  // y 20
+      "........0708000ccccc6cc66ccc660000808.......",  // y 21
+      "........07080000ccccc666cccc600000808.......",  // y 22
+      "........07080000cccccccccccc600000808.......",  // y 23
+      "........700800000cc6444446c6000000088.......",  // y 24
+      "........8008000000ccc444cc60000000088.......",  // y 25
+      "........80800000000ccc6cc600000000088.......",  // y 26
+      ".......0808000000006cccc66000000000880......",  // y 27
+      ".......0808000000006666666000000000808......",  // y 28
+      ".......800800000000ccccc66000000000808......",  // y 29
+      ".......800800000000cccccc6000000000088......",  // y 30
+      ".......80800000000ccccccc6c00000000088......",  // y 31
+      ".....0800800000cccccccccc22e220000008080....",  // y 32
+      ".....0800000cc99ccc22e2222eeee2cc0008080....",  // y 33
+      ".....8000ccccc99cc22eeee2ee6ee2c2ccc0008....",  // y 34
+      ".....80ccccccc99cc2ee6ee2ee6ee22e22ccc08....",  // y 35
+      "...808cccccccc99cc2ee6ee2eeeee22ee2cccc080..",  // y 36
+      "..088ccccccccc99cc2eeeee222e22ee6e22cccc800.",  // y 37
+      "..80cccccccccc11ccc22e2eee2222eeee2cccccc00.",  // y 38
+      ".088cccc61199999122222ee6ee222eee2216cccc000",  // y 39
+      ".008cccc6999999992ee22ee6ee2ee6e22e26cccc000",  // y 40
+      ".000ccc6c999999992eeaaaeee222eeeaeee26ccc000",  // y 41
+      ".00.ccc6c9999999922aaaaaa2cccceaaae216ccc.00",  // y 42
+      "..0.ccc6c9999999999a2222accccc622a2916ccc.0.",  // y 43
+      "....ccc6c999999999999aaac666ccccc99916ccc...",  // y 44
+      "....cccc6999999999999999cccc6cccccc16cccc...",  // y 45
+      "....cccc69199991199999996666c6ccccccc66cc...",  // y 46
+      "....ccccc691111999999999ccc6ccc66cccccc6c...",  // y 47
+      "....ccccc69999999999999996692211666cccccc...",  // y 48
+      "....ccccc6999999999999999299929911666ccccc..",  // y 49
+  };
   // A rim of stone-grey round her hair so that it stands out from the dark joints of the wall.
   PixelRows rim = woman;
   for (std::size_t r = 0; r < woman.size(); ++r) {
@@ -533,51 +510,6 @@ void DrawMainMenuArt(Canvas& canvas) {
     }
   }
   DrawPixels(canvas, 36, 6, rim);
-
-  // The flowers: rows 17-25, columns 55-72, the blooms fanned out at her chest, their stems
-  // gathered in her hand.
-  struct Bloom {
-    double x, y, radius;
-  };
-  // Big blooms with brown hearts and small ones, each on its own stem.
-  const Bloom blooms[] = {{57.5, 38.5, 2.3}, {61.5, 35.5, 1.3}, {64.5, 37.5, 2.3},
-                          {67.5, 34.5, 1.3}, {61.5, 41.5, 2.3}, {56.5, 42.5, 1.3},
-                          {67.5, 41.5, 1.3}};
-  const double handX = 63.5, handY = 45.5;
-  for (std::size_t i = 0; i < std::size(blooms); ++i) {
-    FillSolidShape(
-        canvas,
-        Stroke(blooms[i].x, blooms[i].y, handX - 0.5 + 0.4 * static_cast<double>(i % 3), handY, 1),
-        i % 2 == 0 ? 10 : 2);
-  }
-  FillSolidShape(canvas,
-                 Union({Stroke(55, 44.5, 59.5, 45.5, 1.5), Stroke(71, 44, 66.5, 45.2, 1.5)}),
-                 10);  // leaves
-  FillSolidShape(canvas, Union({Stroke(62.6, 46, 62, 49.9, 1.2), Stroke(64.2, 46, 65, 49.9, 1.2)}),
-                 2);  // stem ends below her hand
-  canvas.Paint([&](int x, int y) {
-    for (const Bloom& bloom : blooms) {
-      const double dx = x + 0.5 - bloom.x, dy = y + 0.5 - bloom.y;
-      const double d2 = dx * dx + dy * dy;
-      if (d2 <= 0.3 && bloom.radius >= 2) return 6;
-      if (d2 <= bloom.radius * bloom.radius) return 14;
-    }
-    return -1;
-  });
-  canvas.CommitPixels();
-  // Her left forearm comes up from the elbow, and the hand closes round the stems, the
-  // fingers creased brown.
-  FillSolidShape(canvas, Stroke(72.5, 52, 66, 47.5, 4.2), 12);
-  FillSolidShape(canvas, Stroke(74, 51.5, 68.5, 48.5, 1), 6);
-  // Where it crosses the upper arm, a crease in brown along its upper edge.
-  FillSolidShape(canvas, Stroke(68.6, 46.4, 73.8, 50.2, 0.9), 6);
-  FillSolidShape(canvas, Ellipse(handX, handY, 2.8, 2), 12);
-  canvas.Paint([&](int x, int y) {
-    if (y == 45 && (x == 62 || x == 64)) return 6;
-    if (y == 47 && x >= 62 && x <= 64) return 6;
-    return -1;
-  });
-  canvas.CommitPixels();
 
   // The speech balloon on a black margin cut into the wall: half blocks along its top and
   // bottom edges, the corners left out so that it looks round, and its tail a wedge that
@@ -762,37 +694,59 @@ void DrawViewerHeaderArt(Canvas& canvas) {
                       : n < 0.9  ? Mix(1, 9, 2)
                                  : Mix(9, 7, 2);
       if (row == 2 && n > 0.93) look = Solid(7);
+      // No grey breaks in the sky round its eyes, so that their whites stand clear.
+      if (column >= 49 && column <= 65 && n >= 0.75) look = Mix(1, 9, 2);
       PutLook(canvas, column, row, look);
     }
   }
-  // The wall top: a light grey coping over a black joint, then two courses of light grey
-  // bricks with black joints between them.
-  canvas.Fill(1, 3, 80, 3, UpperHalf, Attr(7, 0));
-  canvas.Fill(1, 4, 80, 5, FullBlock, Attr(7, 0));
-  for (int column = 1; column <= 80; ++column) {
-    if (column % 10 == 6) canvas.Put(column, 4, RightHalf, Attr(7, 0));
-    if (column % 10 == 1) canvas.Put(column, 5, RightHalf, Attr(7, 0));
-  }
+  // The wall top, lit from the upper left like the stones of the menu screen: a coping of long
+  // stones whose upper faces catch the light in white up to the last pixel before a joint, the
+  // black line of the shadow under its edge, then a course of light grey bricks, each darker at
+  // its right-hand end.
+  constexpr int copingJoints[] = {9, 27, 38, 75};
+  constexpr int brickJoints[] = {4, 14, 23, 33, 42, 51, 61, 70};
+  const auto isIn = [](const auto& joints, int x) {
+    return std::find(std::begin(joints), std::end(joints), x) != std::end(joints);
+  };
+  canvas.Paint([&](int x, int y) {
+    if (y < 4) return -1;
+    if (y <= 5) {
+      if (isIn(copingJoints, x)) return 0;
+      return y == 4 && !isIn(copingJoints, x + 1) ? 15 : 7;
+    }
+    if (y == 6) return 0;
+    return isIn(brickJoints, x) ? 0 : 7;
+  });
+  canvas.CommitPixels();
+  // The brick ends beside the joints, in a light shade of dark grey (cell columns count
+  // from 1, pixels from 0, so column x is the pixel left of the joint at x).
+  for (int x : brickJoints) PutLook(canvas, x, 5, Mix(7, 8, 1));
 
-  // The creature peeking over, x 42-71: big round eyes on the sky squinting in at its own
-  // nose, a bulb of a nose with a glint hanging over the coping, and its hands on the wall,
-  // three fingers each curled down over the edge.
-  DrawPixels(canvas, 42, 0,
-             {
-                 "..........fff...fff...........",  // y 0
-                 ".........ff00f.f00ff..........",  // y 1
-                 ".........7f00f.f00f7..........",  // y 2
-                 ".cccccc...7777c7777...cccccc..",  // y 3
-                 "ccccccccc...c7ccc....ccccccccc",  // y 4
-                 "cc6cc6cc6...ccccc6...6cc6cc6cc",  // y 5
-                 "cc6cc6cc6...cccc66...6cc6cc6cc",  // y 6
-                 "cc.cc.cc....cccc66....cc.cc.cc",  // y 7
-                 "............6ccc6.............",  // y 8
-                 ".............666..............",  // y 9
-             });
-  // The knuckles and the outer edges of the hands, turned from the light, in brown.
-  canvas.Put(43, 3, DarkShade, Attr(12, 6));
-  canvas.Put(72, 3, DarkShade, Attr(12, 6));
+  // The creature peeking over the wall, x 42-71, lit from the same side: two big round eyes on
+  // the sky, light grey on the side away from the light and looking down at the page; a long
+  // nose coming down between them to a bulb with a white glint that hangs over the coping,
+  // brown on its far side and underneath, with its two nostrils; and its hands gripping the
+  // coping, three knuckles of each standing up against the sky and three fingers curled down
+  // over its edge, each brown on its far side and at its tip.
+  const PixelRows creature = {
+      "..........fff...fff...........",  // y 0
+      ".........ffff7.ffff7..........",  // y 1
+      "cc.cc.cc.f00f7cf00f7.cc.cc.cc.",  // y 2
+      "ccccccccc.007cc6007..ccccccccc",  // y 3
+      "cc6cc6cc6....cc6.....cc6cc6cc6",  // y 4
+      "cc6cc6cc6...cccc6....cc6cc6cc6",  // y 5
+      "cc6cc6cc6...cfcc6....cc6cc6cc6",  // y 6
+      "66.66.66....cfcc6....66.66.66.",  // y 7
+      "............c4c46.............",  // y 8
+      ".............666..............",  // y 9
+  };
+  DrawPixels(canvas, 42, 0, creature);
+  // The shadows that its fingers and nose throw down and to the right onto the bricks.
+  for (int column : {45, 48, 51, 59, 60, 66, 69, 72}) {
+    if (ShownColour(canvas, column, 5, true) == 7 && ShownColour(canvas, column, 5, false) == 7) {
+      PutLook(canvas, column, 5, Mix(7, 8, 1));
+    }
+  }
   canvas.Text(79, 1, ArtistTag, 0x01);
 }
 

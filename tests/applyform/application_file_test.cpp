@@ -120,12 +120,15 @@ TEST(CheckSites, DocumentedInOrder) {
 // cursor over the essay page, the same on standard output, the program ended with the code.
 class FileFailure : public testing::InTempDirectory {
  protected:
-  // Returns the exit code; out receives what reached standard output.
+  // Returns the exit code; out receives the message the halt carries for standard output.
   int RunForm(ScriptedConsole& scripted, std::string& out) {
-    ::testing::internal::CaptureStdout();
-    const int code = testing::ExitCodeOf([&] { RunApplicationForm(scripted.console); });
-    out = ::testing::internal::GetCapturedStdout();
-    return code;
+    try {
+      RunApplicationForm(scripted.console);
+    } catch (const console::ProgramExit& exit) {
+      out = exit.message;
+      return exit.code;
+    }
+    return -1;
   }
 };
 

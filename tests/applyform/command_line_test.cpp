@@ -16,6 +16,7 @@
 #include "console/key_script.h"
 #include "form_test_support.h"
 #include "screens/catalogue.h"
+#include "tests/support/man_page.h"
 
 namespace {
 
@@ -59,26 +60,71 @@ struct ExitCase {
 TEST_F(CommandLine, ExitCodesAndMessages) {
   const ExitCase cases[] = {
       {"--help", 0, "--headless"},
-      {"--version", 0, "applyform "},
-      {"--frobnicate", 2, "unknown option --frobnicate"},
-      {"--keys", 2, "needs a value"},
-      {"--headless --keys 'Enterr'", 2, "unknown key in key script: \"Enterr\""},
-      {"--headless --keys @/nonexistent/keys", 2, "cannot read key script"},
-      {"--screenshot shot.jpg", 2, ".bin, .txt, .ans or .png"},
+      {"-h", 0, "--export-screens DIR"},
+      {"--version", 0, "applyform " PROJECT_VERSION "\n"},
       {"", 1, "--headless"},  // no terminal on standard input
+      // Both forms of a value, abbreviations, and "--" ending the options.
       {"--headless --keys 'Right Right'", 124, ""},
-      {"--headless --keys 'Left Enter'", 0, ""},
+      {"--headless --keys='Left Enter'", 0, ""},
+      {"--head --keys 'Left Enter' --", 0, ""},
+      {"--headless --keys=@/nonexistent/keys", 2, "--keys: cannot read key script"},
       {"--headless --keys 'Right Enter Ctrl-Break'", 255, ""},
+      // Each bad command line: one line naming the option and pointing at --help.
+      {"--frobnicate", 2, "unknown option '--frobnicate' (see applyform --help)"},
+      {"--frobnicate=3", 2, "unknown option '--frobnicate' (see"},
+      {"-x", 2, "unknown option '-x' (see"},
+      {"-hx", 2, "unknown option '-x' (see"},
+      {"--he", 2, "ambiguous option '--he' (see"},
+      {"--help=yes", 2, "option '--help' takes no value (see"},
+      {"--keys", 2, "option '--keys' needs a value (see"},
+      {"--headless --trace", 2, "option '--trace' needs a value (see"},
+      {"--trace=", 2, "--trace needs a file name (see"},
+      {"--export-screens=", 2, "--export-screens needs a directory (see"},
+      {"--headless --keys 'Enterr'", 2, "--keys: unknown key in key script: \"Enterr\" (see"},
+      {"--screenshot shot.jpg", 2, "ending in .bin, .txt, .ans or .png, not 'shot.jpg' (see"},
+      {"--headless stray", 2, "unexpected argument 'stray' (see"},
+      {"--window --headless", 2, "--window and --headless exclude each other (see"},
+      {"--window --door", 2, "--door cannot be combined with --window (see"},
+      {"--headless -- --keys Enter", 2, "unexpected argument '--keys' (see"},
   };
   for (const ExitCase& c : cases) {
     const Result result = RunProgram(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n"
                                                              << result.output;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1)
+          << c.arguments << "\n"
+          << result.output;
+    }
   }
-  // A bad command line is one line.
-  const Result bad = RunProgram("--frobnicate");
-  EXPECT_EQ(std::count(bad.output.begin(), bad.output.end(), '\n'), 1);
+}
+
+// --help and the manual page tell the same command line: every option of the page's
+// synopsis is in the help, every option the help offers is described on the page, and the
+// environment the help names is the page's.
+TEST_F(CommandLine, HelpCoversTheManualPage) {
+  const Result help = RunProgram("--help");
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
+  const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
+  const std::string environment = testsupport::ManPageSection(MAN_PAGE_SOURCE, "ENVIRONMENT");
+  ASSERT_FALSE(synopsis.empty());
+  ASSERT_FALSE(environment.empty());
+  const std::set<std::string> synopsisOptions = testsupport::LongOptionsIn(synopsis);
+  EXPECT_GE(synopsisOptions.size(), 6u);
+  for (const std::string& option : synopsisOptions) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option << " missing from --help";
+  }
+  for (const std::string& option : testsupport::LongOptionsIn(help.output)) {
+    EXPECT_TRUE(testsupport::LongOptionsIn(optionsSection).contains(option))
+        << option << " not described in the manual page";
+  }
+  for (const char* variable : {"TERM", "COLORTERM", "ESCDELAY", "SOURCE_DATE_EPOCH"}) {
+    EXPECT_NE(help.output.find(variable), std::string::npos) << variable;
+    EXPECT_NE(environment.find(std::string(".B ") + variable), std::string::npos) << variable;
+  }
+  EXPECT_NE(help.output.find("128+N"), std::string::npos);
 }
 
 TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "applyform/menu_items.h"
+#include "fake_device.h"
 #include "headless_fixture.h"
 #include "screens/catalogue.h"
 
@@ -205,3 +206,31 @@ TEST(MenuBar, WrapMovesLeaveTheBarWhereTheTableSays) {
 }
 
 }  // namespace
+
+namespace applyform {
+namespace {
+
+// At the menu with a user at the keyboard: between keys the program sleeps in one wait
+// without limit, and a move's 10 steps keep to 800 ms however slow the display is.
+TEST(MenuBar, IdleMenuWaitsForKeysWithoutWakingAndMovesKeepTime) {
+  testsupport::Device device;
+  device.display.presentCostMs = 3;
+  device.display.typing = {console::ExtendedKey(console::ScanRight), console::CharacterKey(13)};
+  ProgramState state;
+  state.MenuState = 1;
+  const std::int64_t start = device.clock.nowMs;
+  RunMenuBar(device.console, state);
+  EXPECT_EQ(state.MenuState, 2);
+  std::vector<int> keyWaits;  // the waits of the polls, not those of the move's steps
+  for (int timeoutMs : device.display.waits) {
+    if (timeoutMs <= 0) keyWaits.push_back(timeoutMs);
+  }
+  EXPECT_EQ(keyWaits, (std::vector<int>{0, -1, 0, -1}));
+  // Two pauses of the user, and 800 ms for the move: its ten steps absorb the pictures
+  // shown within it; only three are shown outside it (the menu, the move's first step
+  // before its chain starts, the bar where the move left it).
+  EXPECT_EQ(device.clock.nowMs, start + 2 * device.display.userPauseMs + 800 + 3 * 3);
+}
+
+}  // namespace
+}  // namespace applyform

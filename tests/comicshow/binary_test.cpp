@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tests/support/man_page.h"
 #include "tone_table.h"
 
 namespace comicshow {
@@ -37,16 +38,28 @@ struct CommandLineCase {
 TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
   const CommandLineCase cases[] = {
       {{"--help"}, 0, "--record DIR", ""},
-      {{"--version"}, 0, "comicshow 0.1.0", ""},
-      {{"--bogus"}, 2, "", "unknown option '--bogus'"},
-      {{"show"}, 2, "", "unexpected argument 'show'"},
+      {{"-h"}, 0, "SDL_AUDIODRIVER", ""},
+      {{"--version"}, 0, "comicshow " PROJECT_VERSION "\n", ""},
+      // Both forms of a value, abbreviations, and "--" ending the options.
+      {{"--headless", "--answer", "-x", "--answer=no,way", "--answer", "", "--"}, 0, "", ""},
+      {{"--headless", "--tones=2", "--rec"}, 2, "", "option '--rec' needs a value"},
+      {{"--headless", "--", "--tones", "3"}, 2, "", "unexpected argument '--tones'"},
+      // Each bad command line: one line naming the option and pointing at --help.
+      {{"--bogus"}, 2, "", "unknown option '--bogus' (see comicshow --help)"},
+      {{"--bogus=1"}, 2, "", "unknown option '--bogus' (see"},
+      {{"-q"}, 2, "", "unknown option '-q' (see"},
+      {{"--headless=yes"}, 2, "", "option '--headless' takes no value (see"},
+      {{"--t", "1"}, 2, "", "ambiguous option '--t' (see"},
+      {{"show"}, 2, "", "unexpected argument 'show' (see"},
       {{"--record", "/tmp/x"}, 2, "", "need --headless"},
       {{"--tones", "3"}, 2, "", "need --headless"},
       {{"--headless", "--tones", "0"}, 2, "", "--tones needs a whole number"},
-      {{"--headless", "--tones", "4x"}, 2, "", "--tones needs a whole number"},
+      {{"--headless", "--tones=4x"}, 2, "", "--tones needs a whole number"},
       {{"--headless", "--tones", "10001"}, 2, "", "from 1 to 10000"},
-      {{"--headless", "--record"}, 2, "", "--record needs a value"},
-      {{"--headless", "--answer"}, 2, "", "--answer needs a value"},
+      {{"--headless", "--record="}, 2, "", "--record needs a directory"},
+      {{"--headless", "--trace", ""}, 2, "", "--trace needs a file name"},
+      {{"--headless", "--record"}, 2, "", "option '--record' needs a value"},
+      {{"--headless", "--answer"}, 2, "", "option '--answer' needs a value"},
   };
   for (const CommandLineCase& c : cases) {
     std::string label;
@@ -61,6 +74,34 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
           << label << ": " << result.standardError;
     }
   }
+}
+
+// --help and the manual page tell the same command line: every option of the page's
+// synopsis is in the help, every option the help offers is described on the page, and the
+// environment the help names is the page's.
+TEST(CommandLine, HelpCoversTheManualPage) {
+  const testing::ProcessResult help = RunCommand(Command({"--help"}));
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
+  const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
+  const std::string environment = testsupport::ManPageSection(MAN_PAGE_SOURCE, "ENVIRONMENT");
+  ASSERT_FALSE(synopsis.empty());
+  ASSERT_FALSE(environment.empty());
+  const std::set<std::string> synopsisOptions = testsupport::LongOptionsIn(synopsis);
+  EXPECT_GE(synopsisOptions.size(), 7u);
+  for (const std::string& option : synopsisOptions) {
+    EXPECT_NE(help.standardOutput.find(option), std::string::npos)
+        << option << " missing from --help";
+  }
+  for (const std::string& option : testsupport::LongOptionsIn(help.standardOutput)) {
+    EXPECT_TRUE(testsupport::LongOptionsIn(optionsSection).contains(option))
+        << option << " not described in the manual page";
+  }
+  for (const char* variable : {"DISPLAY", "SDL_AUDIODRIVER"}) {
+    EXPECT_NE(help.standardOutput.find(variable), std::string::npos) << variable;
+    EXPECT_NE(environment.find(std::string(".B ") + variable), std::string::npos) << variable;
+  }
+  EXPECT_NE(help.standardOutput.find("128+N"), std::string::npos);
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowlessWayIsNamed) {

@@ -44,8 +44,8 @@ int ExitCodeOf(Body&& body) {
 }
 
 struct HeadlessConsole {
-  explicit HeadlessConsole(std::string_view keys = "")
-      : console(display, clock, console::KeyScript::Parse(keys), &trace) {
+  explicit HeadlessConsole(std::string_view script = "")
+      : keys(console::KeyScript::Parse(script)), console(display, clock, keys, &trace) {
     trace.console = &console;
   }
 
@@ -57,6 +57,7 @@ struct HeadlessConsole {
 
   console::HeadlessDisplay display;
   console::VirtualClock clock;
+  console::ScriptOnlyKeys keys;
   RecordingTrace trace;
   console::Console console;
 };

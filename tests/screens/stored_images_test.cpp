@@ -238,6 +238,45 @@ TEST(ViewerHeader, KeyLegendCellByCellAndBlankRowsBelow) {
   EXPECT_NE(CellOf(header, 79, 1).character, ' ');
 }
 
+// The colours a cell shows: a blank only its background, a full block only its foreground,
+// anything else both.
+std::set<int> ShownColours(TextCell cell) {
+  if (cell.character == ' ' || cell.character == 255) return {console::Background(cell.attribute)};
+  if (cell.character == 219) return {console::Foreground(cell.attribute)};
+  return {console::Foreground(cell.attribute), console::Background(cell.attribute)};
+}
+
+// The figures keep to their places: every cell that shows a figure's colour lies inside the
+// figure's rectangle, and the rectangle does show it.
+TEST(StoredImages, FigureColoursStayWithinTheirPlaces) {
+  struct Place {
+    const StoredImage* image;
+    std::string_view what;
+    int colour, fromColumn, fromRow, toColumn, toRow;
+  };
+  const Place places[] = {
+      {&screens::MainMenuScreen, "her skin", 12, 37, 4, 80, 25},
+      {&screens::MainMenuScreen, "the blooms", 14, 55, 17, 72, 25},
+      {&screens::MainMenuScreen, "stems and leaves", 10, 55, 17, 72, 25},
+      {&screens::ViewerHeader, "nose and hands", 12, 43, 2, 72, 5},
+      {&screens::ViewerHeader, "their shading", 6, 43, 2, 72, 5},
+  };
+  for (const Place& place : places) {
+    int inside = 0;
+    for (int row = 1; row <= place.image->rows; ++row) {
+      for (int column = 1; column <= console::ScreenColumns; ++column) {
+        if (!ShownColours(CellOf(*place.image, column, row)).count(place.colour)) continue;
+        const bool within = column >= place.fromColumn && column <= place.toColumn &&
+                            row >= place.fromRow && row <= place.toRow;
+        EXPECT_TRUE(within) << place.image->name << ": " << place.what << " at row " << row
+                            << " column " << column;
+        inside += within ? 1 : 0;
+      }
+    }
+    EXPECT_GT(inside, 0) << place.image->name << ": no " << place.what;
+  }
+}
+
 TEST(ExitScreen, ThirteenRowsWithTheNameAndTheSignature) {
   const StoredImage& exit = screens::ExitScreen;
   ASSERT_EQ(exit.rows, 13);

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   std::FILE* log = std::fopen(argv[1], "w");
   if (log == nullptr) return 2;
   console::RealClock clock;
-  console::Console console(*display, clock);
+  console::KeyboardKeys keys({}, *display);
+  console::Console console(*display, clock, keys);
   const std::vector<std::uint8_t> pattern = Pattern();
   int exitCode = 0;
   try {

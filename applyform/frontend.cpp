@@ -1,0 +1,37 @@
+#include "applyform/frontend.h"
+
+#include "console/door_display.h"
+#include "console/headless_display.h"
+#include "console/terminal_display.h"
+#include "console/window_display.h"
+
+namespace applyform {
+
+std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript script,
+                                     std::string& error) {
+  Frontend frontend;
+  if (options.headless) {
+    frontend.display = std::make_unique<console::HeadlessDisplay>();
+    frontend.clock = std::make_unique<console::VirtualClock>();
+    frontend.keys = std::make_unique<console::ScriptOnlyKeys>(std::move(script));
+    return frontend;
+  }
+  if (options.window) {
+    frontend.display = console::OpenWindowDisplay(error);
+  } else if (options.door) {
+    console::DoorOptions door;
+    door.dropFilePath = options.doorDropFile;
+    door.telnet = options.telnet;
+    door.idleMinutes = options.idleMinutes.value_or(console::DefaultIdleMinutes);
+    frontend.display = console::OpenDoorDisplay(door, error, frontend.screenIsStandardOutput);
+  } else {
+    frontend.display = console::OpenTerminalDisplay(error);
+    frontend.screenIsStandardOutput = true;
+  }
+  if (!frontend.display) return std::nullopt;
+  frontend.clock = std::make_unique<console::RealClock>();
+  frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);
+  return frontend;
+}
+
+}  // namespace applyform

@@ -1,0 +1,99 @@
+# What a release installs: the programs, their manual pages, desktop entries and icons, the
+# docs; and the Debian package built from the same install rules (make deb).
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(PACKAGE_NAME vantornet)
+set(release_dir ${CMAKE_BINARY_DIR}/release)
+set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
+find_program(GZIP_PROGRAM gzip REQUIRED)
+
+# gzip -9n: no name or time stamp inside, so the same sources give the same bytes.
+function(gzip_file source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+
+# Manual pages carry the project's version.
+set(man_pages)
+foreach(program applyform comicshow)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.1.in ${release_dir}/man/${program}.1 @ONLY)
+  gzip_file(${release_dir}/man/${program}.1 ${release_dir}/man/${program}.1.gz)
+  list(APPEND man_pages ${release_dir}/man/${program}.1.gz)
+endforeach()
+
+# Icons, drawn by each program's own renderer when the programs are built.
+set(icon_sizes 48 128)
+set(icons)
+foreach(size ${icon_sizes})
+  foreach(program applyform comicshow)
+    set(icon ${release_dir}/icons/${size}x${size}/${program}.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${release_dir}/icons/${size}x${size}
+      COMMAND ${program}_icon ${icon} ${size}
+      DEPENDS ${program}_icon VERBATIM)
+    list(APPEND icons ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endforeach()
+
+# The Debian changelog and copyright; the font pack's licence text as its Debian package
+# states it, which the licence asks to pass on with the glyphs.
+set(font_copyright /usr/share/doc/fonts-pc/copyright)
+if(NOT EXISTS ${font_copyright})
+  message(FATAL_ERROR "${font_copyright} not found: install Debian's fonts-pc (make setup)")
+endif()
+file(READ ${font_copyright} font_copyright_text)
+string(FIND "${font_copyright_text}" "License: CC-BY-SA-4.0" license_at)
+if(license_at EQUAL -1)
+  message(FATAL_ERROR "${font_copyright} does not state the CC BY-SA 4.0 licence")
+endif()
+string(SUBSTRING "${font_copyright_text}" ${license_at} -1 font_license)
+string(FIND "${font_license}" "\n\n" license_end)
+string(SUBSTRING "${font_license}" 0 ${license_end} FONT_LICENSE_PARAGRAPH)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${release_dir}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${release_dir}/changelog @ONLY)
+gzip_file(${release_dir}/changelog ${release_dir}/changelog.gz)
+
+add_custom_target(release_files ALL DEPENDS ${man_pages} ${icons} ${release_dir}/changelog.gz)
+
+install(TARGETS applyform comicshow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/applyform/applyform.desktop
+              ${PROJECT_SOURCE_DIR}/comicshow/comicshow.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The README's links (docs/screens/..., docs/comicshow.md) hold in the installed copy too.
+install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${package_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/application-file.md
+              ${PROJECT_SOURCE_DIR}/docs/comicshow.md
+              ${PROJECT_SOURCE_DIR}/docs/performance.md
+        DESTINATION ${package_doc_dir}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screens DESTINATION ${package_doc_dir}/docs)
+
+# make deb: cpack -G DEB in the build directory.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Vantornet developers <devel@vantornet.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS-scene release of a mail network: application form and EGA comic show")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Two programs from a 1990s BBS-scene release of the Vantornet mail network.\n"
+    "applyform is the full-screen 80x25 text program in which a sysop applies to\n"
+    "the network: an animated menu bar, five scrollable documents and a\n"
+    "three-page form whose answers go into a code page 437 text file. It runs in\n"
+    "a terminal, or headless for scripted runs and screenshots.\n"
+    "comicshow is an EGA 640x350 16-colour piece with PC-speaker tones: a title\n"
+    "card, a starfield and a one-panel comic, in a window or headless into PNG\n"
+    "and WAV files.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_THREADS 0)
+include(CPack)

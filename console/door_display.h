@@ -1,0 +1,33 @@
+// The door display: applyform served to a BBS caller over the connection the board hands
+// over (standard input and output, or the socket a DOOR32.SYS names), in ANSI-BBS with
+// code page 437 bytes, optionally speaking telnet on a raw TCP connection.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/display.h"
+
+namespace console {
+
+// A caller who hangs up ends the program as the SIGHUP of a terminal hang-up would.
+inline constexpr int ExitHangUp = 128 + 1;
+// A caller who leaves the keyboard alone too long.
+inline constexpr int ExitIdle = 125;
+
+inline constexpr double DefaultIdleMinutes = 10;
+
+struct DoorOptions {
+  std::optional<std::string> dropFilePath;  // DOOR32.SYS; none: standard input and output
+  bool telnet = false;                      // the connection is raw TCP from a telnet client
+  double idleMinutes = DefaultIdleMinutes;
+};
+
+// Opens the caller's connection. Returns nothing, with a message for the sysop in error,
+// when the drop file cannot be used. onStandardOutput tells whether the caller's screen is
+// standard output.
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
+                                         bool& onStandardOutput);
+
+}  // namespace console

@@ -1,0 +1,314 @@
+// applyform --window as a user meets it: the real binary on a private X server, driven by
+// real key events, its window's pixels read back from the server and compared with the
+// headless --screenshot .png of the same keys.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/window_display.h"
+#include "form_test_support.h"
+#include "tests/support/x_session.h"
+
+namespace applyform {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::XServer;
+
+bool HaveXvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
+// The 720x400 picture headless applyform ends with after these keys.
+console::RgbImage HeadlessPicture(const fs::path& dir, const std::string& keys) {
+  const fs::path png = dir / "expected.png";
+  const std::string command = std::string(APPLYFORM_BINARY) + " --headless --keys '" + keys +
+                              "' --screenshot '" + png.string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status)) << command;
+  const console::RgbImage picture = testsupport::ReadPng(png.string());
+  fs::remove(png);
+  return picture;
+}
+
+// Empty when the window shows the picture: at sample points inside every cell (clear of
+// scan lines 12-15, where the cursor may blink), mapped through the window's 4:3 layout,
+// the window's colour lies within the colours of the picture's pixels around the point,
+// and equals the colour where those are all one; the bars around the picture are black.
+std::string PictureMismatch(const console::RgbImage& window, const console::RgbImage& picture) {
+  if (picture.widthPx != 720 || picture.heightPx != 400) return "no headless picture";
+  if (window.widthPx == 0) return "no window picture";
+  const console::PictureLayout layout = console::LayOutPicture(window.widthPx, window.heightPx);
+  std::string report;
+  int mismatches = 0;
+  auto note = [&](const std::string& what) {
+    if (++mismatches <= 5) report += what + "\n";
+  };
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      for (int dy : {1, 4, 7, 10}) {
+        for (int dx : {1, 4, 7}) {
+          const int px = column * 9 + dx;
+          const int py = row * 16 + dy;
+          const int wx = layout.x + static_cast<int>((px + 0.5) * layout.width / 720.0);
+          const int wy = layout.y + static_cast<int>((py + 0.5) * layout.height / 400.0);
+          const console::Rgb seen = window.At(wx, wy);
+          int low[3] = {255, 255, 255};
+          int high[3] = {0, 0, 0};
+          for (int ny = std::max(py - 1, 0); ny <= std::min(py + 1, 399); ++ny) {
+            for (int nx = std::max(px - 1, 0); nx <= std::min(px + 1, 719); ++nx) {
+              const console::Rgb c = picture.At(nx, ny);
+              const int channels[3] = {c.red, c.green, c.blue};
+              for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], channels[k]);
+                high[k] = std::max(high[k], channels[k]);
+              }
+            }
+          }
+          const int channels[3] = {seen.red, seen.green, seen.blue};
+          for (int k = 0; k < 3; ++k) {
+            if (channels[k] < low[k] - 2 || channels[k] > high[k] + 2) {
+              char text[160];
+              std::snprintf(text, sizeof text,
+                            "cell %d,%d pixel %d,%d: window %02X%02X%02X at %d,%d, picture "
+                            "%02X%02X%02X",
+                            column + 1, row + 1, dx, dy, seen.red, seen.green, seen.blue, wx, wy,
+                            picture.At(px, py).red, picture.At(px, py).green,
+                            picture.At(px, py).blue);
+              note(text);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  // The bars: left and right of a wide window, above and below a tall one.
+  for (int y = 0; y < window.heightPx; y += 7) {
+    for (int x = 0; x < window.widthPx; x += 7) {
+      const bool inside = x >= layout.x && x < layout.x + layout.width && y >= layout.y &&
+                          y < layout.y + layout.height;
+      if (!inside && window.At(x, y) != console::Rgb{0, 0, 0}) {
+        note("bar pixel " + std::to_string(x) + "," + std::to_string(y) + " is not black");
+      }
+    }
+  }
+  if (mismatches == 0) return {};
+  return std::to_string(mismatches) + " mismatches at " + std::to_string(window.widthPx) + "x" +
+         std::to_string(window.heightPx) + ", first:\n" + report;
+}
+
+// Waits until the window shows the picture; the last mismatch if it never does.
+std::string WaitForPicture(XServer& server, testsupport::XWindowId window,
+                           const console::RgbImage& picture) {
+  std::string mismatch;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    mismatch = PictureMismatch(server.Capture(window), picture);
+    if (mismatch.empty()) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return mismatch;
+}
+
+struct Step {
+  std::vector<std::string> keys;  // X keysyms pressed, in order
+  std::string script;             // the same keys typed so far, as a headless key script
+  int widthPx, heightPx;          // the window's size for this step
+};
+
+class WindowRun : public testing::InTempDirectory {};
+
+TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  XServer server(1600, 1200);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
+                                server.Name(), Dir().string());
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared";
+
+  // Each step waits for its picture before the next key, as a user would look first.
+  const Step steps[] = {
+      {{"Right"}, "Right", 720, 540},                // the menu after a move
+      {{"Return"}, "Right Enter", 1000, 500},        // a document, between bars
+      {{"Escape"}, "Right Enter Esc", 640, 480},     // back at the menu
+      {{"Left"}, "Right Enter Esc Left", 640, 480},  //
+      {{"Return", "z", "e", "d"}, "Right Enter Esc Left Enter \"zed\"", 1440, 1080},  // page 1
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(server.Resize(*window, step.widthPx, step.heightPx)) << step.script;
+    for (const std::string& key : step.keys) server.PressKey(*window, key);
+    const console::RgbImage picture = HeadlessPicture(Dir(), step.script);
+    ASSERT_EQ(WaitForPicture(server, *window, picture), "") << step.script;
+  }
+
+  // The close button ends the run as Ctrl-Break does, before any file is written.
+  server.RequestClose(*window);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 255);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"trace.txt"});
+}
+
+TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  XServer server(1280, 1024);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
+                                server.Name(), Dir().string());
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared";
+  ASSERT_TRUE(server.Resize(*window, 800, 600));
+  const console::RgbImage menu = HeadlessPicture(Dir(), "");
+  ASSERT_EQ(WaitForPicture(server, *window, menu), "");
+  // Drawn by SDL's software renderer: no GL stack is loaded for it.
+  std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    EXPECT_EQ(line.find("libGL"), std::string::npos) << line;
+  }
+
+  // Alt+Enter: the whole screen, with no window manager to help; then back.
+  server.PressKey(*window, "Return", {"Alt_L"});
+  console::RgbImage shown;
+  for (int tries = 0; tries < 500 && shown.widthPx != 1280; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown = server.Capture(*window);
+  }
+  ASSERT_EQ(shown.widthPx, 1280);
+  ASSERT_EQ(shown.heightPx, 1024);
+  ASSERT_EQ(WaitForPicture(server, *window, menu), "") << "full screen";
+  server.PressKey(*window, "Return", {"Alt_L"});
+  for (int tries = 0; tries < 500 && shown.widthPx != 800; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown = server.Capture(*window);
+  }
+  ASSERT_EQ(shown.widthPx, 800);
+  ASSERT_EQ(WaitForPicture(server, *window, menu), "") << "back from full screen";
+
+  server.PressKey(*window, "Left");
+  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left")), "");
+  server.PressKey(*window, "Return");
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 0);
+  // The screenshot is the model's last screen, the one the same keys leave headless.
+  const std::string command =
+      std::string(APPLYFORM_BINARY) + " --headless --keys 'Left Enter' --screenshot expected.bin";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testing::ReadBytes(Dir() / "end.bin"), testing::ReadBytes(Dir() / "expected.bin"));
+}
+
+// Ctrl-G typed into a field is written as code 7: the bell, through the sound device
+// (SDL's disk driver here, which keeps the stream).
+TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  const fs::path sound = Dir() / "sound.raw";
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
+                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared";
+  ASSERT_TRUE(server.Resize(*window, 640, 480));
+  server.PressKey(*window, "Return");
+  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Enter")), "");
+  server.PressKey(*window, "g", {"Control_L"});
+
+  // Signed 16-bit mono at 44100 Hz: wait for the beep's 200 ms to have been played.
+  std::vector<std::int16_t> samples;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string bytes = testing::ReadBytes(sound);
+    samples.assign(reinterpret_cast<const std::int16_t*>(bytes.data()),
+                   reinterpret_cast<const std::int16_t*>(bytes.data()) + bytes.size() / 2);
+    const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });
+    if (samples.end() - first >= 8820) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });
+  ASSERT_GE(samples.end() - first, 8820) << "no beep reached the sound device";
+  // The pitch, from the sign changes over the first 100 ms: the PC's 896 Hz.
+  int changes = 0;
+  for (auto at = first + 1; at < first + 4410; ++at) changes += (*(at - 1) < 0) != (*at < 0);
+  EXPECT_NEAR(changes * 10 / 2.0, 896.0, 12.0);
+
+  server.RequestClose(*window);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 255);
+}
+
+struct KeyCase {
+  const char* keysym;
+  std::initializer_list<std::string_view> modifiers;
+  std::vector<int> codes;  // what ReadKey gives for it
+};
+
+// At the menu every key is read (only the arrows and Enter act), so the trace shows the
+// codes each key of the window's keyboard gives: those of the terminal.
+TEST_F(WindowRun, KeysGiveThePcCodes) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
+                                server.Name(), Dir().string());
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared";
+  const KeyCase cases[] = {
+      {"F1", {}, {0, 0x3B}},      {"F12", {}, {0, 0x86}},    {"Home", {}, {0, 0x47}},
+      {"End", {}, {0, 0x4F}},     {"Prior", {}, {0, 0x49}},  {"Next", {}, {0, 0x51}},
+      {"Insert", {}, {0, 0x52}},  {"Delete", {}, {0, 0x53}}, {"Up", {}, {0, 0x48}},
+      {"KP_Down", {}, {0, 0x50}}, {"Escape", {}, {27}},      {"Tab", {}, {9}},
+      {"BackSpace", {}, {8}},     {"a", {}, {'a'}},          {"a", {"Shift_L"}, {'A'}},
+      {"5", {}, {'5'}},           {"a", {"Control_L"}, {1}}, {"Left", {}, {0, 0x4B}},
+      {"Return", {}, {13}},  // on "Quit!" after the Left
+  };
+  std::vector<int> expected;
+  for (const KeyCase& c : cases) {
+    server.PressKey(*window, c.keysym, c.modifiers);
+    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
+  }
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 0);
+  std::vector<int> read;
+  std::ifstream trace(Dir() / "trace.txt");
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t at = line.find(" key ");
+    if (at != std::string::npos) read.push_back(std::stoi(line.substr(at + 5)));
+  }
+  EXPECT_EQ(read, expected);
+}
+
+TEST(WindowStart, WithoutADisplayOneLineNamesTheOptionAndDisplay) {
+  const struct {
+    const char* environment;
+    const char* says;
+  } cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "DISPLAY"},
+      {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9999", "DISPLAY=:9999"},  // no server
+  };
+  for (const auto& c : cases) {
+    const std::string command =
+        std::string(c.environment) + " " + APPLYFORM_BINARY + " --window 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << c.environment;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.environment << "\n" << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find("--window"), std::string::npos) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+}  // namespace applyform

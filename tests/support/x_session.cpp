@@ -1,0 +1,286 @@
+#include "tests/support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits for condition, looking every few milliseconds, up to timeoutMs.
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs) {
+  const std::int64_t deadline = NowMs() + timeoutMs;
+  while (!condition()) {
+    if (NowMs() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+}  // namespace
+
+XServer::XServer(int widthPx, int heightPx) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    error_ = "pipe failed";
+    return;
+  }
+  const std::string screen = std::to_string(widthPx) + "x" + std::to_string(heightPx) + "x24";
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The server writes the number of the display it found free to this descriptor, so
+    // servers started at the same moment never pick the same one.
+    const int fd = dup(pipeFds[1]);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDERR_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    Exec({"Xvfb", "-displayfd", std::to_string(fd), "-screen", "0", screen, "-nolisten", "tcp"});
+  }
+  close(pipeFds[1]);
+  std::string number;
+  const std::int64_t deadline = NowMs() + 20000;
+  while (number.find('\n') == std::string::npos && NowMs() < deadline) {
+    pollfd in{pipeFds[0], POLLIN, 0};
+    if (poll(&in, 1, 100) <= 0) continue;
+    char bytes[16];
+    const ssize_t count = read(pipeFds[0], bytes, sizeof bytes);
+    if (count <= 0) break;
+    number.append(bytes, static_cast<std::size_t>(count));
+  }
+  close(pipeFds[0]);
+  if (number.find('\n') == std::string::npos) {
+    error_ = "Xvfb did not start";
+    return;
+  }
+  name_ = ":" + number.substr(0, number.find('\n'));
+  connection_ = XOpenDisplay(name_.c_str());
+  if (connection_ == nullptr) error_ = "cannot connect to Xvfb on " + name_;
+}
+
+XServer::~XServer() {
+  if (connection_ != nullptr) XCloseDisplay(connection_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::optional<XWindowId> XServer::WaitForWindow(std::string_view title, int timeoutMs) {
+  std::optional<XWindowId> found;
+  WaitFor(
+      [&] {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children,
+                        &count)) {
+          return false;
+        }
+        for (unsigned i = 0; i < count && !found; ++i) {
+          char* name = nullptr;
+          XWindowAttributes attributes{};
+          if (XFetchName(connection_, children[i], &name) && name != nullptr) {
+            if (title == name && XGetWindowAttributes(connection_, children[i], &attributes) &&
+                attributes.map_state == IsViewable) {
+              found = children[i];
+            }
+            XFree(name);
+          }
+        }
+        if (children != nullptr) XFree(children);
+        return found.has_value();
+      },
+      timeoutMs);
+  return found;
+}
+
+bool XServer::Resize(XWindowId window, int widthPx, int heightPx, int timeoutMs) {
+  // A window just mapped may still be settling its own size: the request is repeated until
+  // the size holds.
+  std::int64_t askedMs = 0;
+  return WaitFor(
+      [&] {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(connection_, window, &attributes) && attributes.width == widthPx &&
+            attributes.height == heightPx) {
+          return true;
+        }
+        if (NowMs() - askedMs >= 200) {
+          XResizeWindow(connection_, window, static_cast<unsigned>(widthPx),
+                        static_cast<unsigned>(heightPx));
+          XSync(connection_, False);
+          askedMs = NowMs();
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+void XServer::PressKey(XWindowId window, std::string_view keysym,
+                       std::initializer_list<std::string_view> modifiers) {
+  // With no window manager, keys go where the focus is put.
+  XSetInputFocus(connection_, window, RevertToPointerRoot, CurrentTime);
+  auto codeOf = [&](std::string_view name) {
+    return XKeysymToKeycode(connection_, XStringToKeysym(std::string(name).c_str()));
+  };
+  for (std::string_view modifier : modifiers) {
+    XTestFakeKeyEvent(connection_, codeOf(modifier), True, CurrentTime);
+  }
+  XTestFakeKeyEvent(connection_, codeOf(keysym), True, CurrentTime);
+  XTestFakeKeyEvent(connection_, codeOf(keysym), False, CurrentTime);
+  for (std::string_view modifier : modifiers) {
+    XTestFakeKeyEvent(connection_, codeOf(modifier), False, CurrentTime);
+  }
+  XSync(connection_, False);
+}
+
+void XServer::TypeText(XWindowId window, std::string_view text) {
+  for (char c : text) {
+    if (c == ' ') {
+      PressKey(window, "space");
+    } else {
+      const bool upper = c >= 'A' && c <= 'Z';
+      const std::string key(1, upper ? static_cast<char>(c - 'A' + 'a') : c);
+      if (upper) {
+        PressKey(window, key, {"Shift_L"});
+      } else {
+        PressKey(window, key);
+      }
+    }
+  }
+}
+
+console::RgbImage XServer::Capture(XWindowId window) {
+  console::RgbImage image;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(connection_, window, &attributes)) return image;
+  XImage* pixels = XGetImage(connection_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (pixels == nullptr) return image;
+  image.widthPx = attributes.width;
+  image.heightPx = attributes.height;
+  image.rgb.resize(static_cast<std::size_t>(image.widthPx * image.heightPx * 3));
+  for (int y = 0; y < image.heightPx; ++y) {
+    for (int x = 0; x < image.widthPx; ++x) {
+      const unsigned long pixel = XGetPixel(pixels, x, y);
+      const auto at = static_cast<std::size_t>((y * image.widthPx + x) * 3);
+      image.rgb[at] = static_cast<std::uint8_t>((pixel & pixels->red_mask) >> 16);
+      image.rgb[at + 1] = static_cast<std::uint8_t>((pixel & pixels->green_mask) >> 8);
+      image.rgb[at + 2] = static_cast<std::uint8_t>(pixel & pixels->blue_mask);
+    }
+  }
+  XDestroyImage(pixels);
+  return image;
+}
+
+void XServer::RequestClose(XWindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection_, window, False, NoEventMask, &event);
+  XSync(connection_, False);
+}
+
+XProgram::XProgram(const std::vector<std::string>& argv, const std::string& display,
+                   const std::string& workingDirectory,
+                   const std::vector<std::string>& environment) {
+  pid_ = fork();
+  if (pid_ != 0) return;
+  if (chdir(workingDirectory.c_str()) != 0) _exit(126);
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  for (const std::string& setting : environment) {
+    const std::size_t equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
+  const int devNull = open("/dev/null", O_RDWR);
+  dup2(devNull, STDIN_FILENO);
+  Exec(argv);
+}
+
+XProgram::~XProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool XProgram::WaitForExit(int timeoutMs) {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+  if (!ended) return false;
+  pid_ = -1;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+console::RgbImage ReadPng(const std::string& path) {
+  console::RgbImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return image;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return {};
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return {};
+  }
+  image.widthPx = static_cast<int>(png_get_image_width(png, info));
+  image.heightPx = static_cast<int>(png_get_image_height(png, info));
+  image.rgb.resize(static_cast<std::size_t>(image.widthPx * image.heightPx * 3));
+  for (int y = 0; y < image.heightPx; ++y) {
+    png_read_row(png, &image.rgb[static_cast<std::size_t>(y * image.widthPx * 3)], nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return image;
+}
+
+}  // namespace testsupport
