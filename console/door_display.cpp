@@ -47,7 +47,11 @@ std::int64_t NowMs() {
 
 // Signals reach the poll through this pipe: the handler writes the signal number.
 int doorSignalPipe[2] = {-1, -1};
-constexpr std::array<int, 3> EndingSignals{SIGHUP, SIGINT, SIGTERM};
+// As in the terminal: every request to end (not the program's own faults, not SIGQUIT's
+// core dump) ends the session through its way out, with 128 + N.
+constexpr std::array<int, 12> EndingSignals{SIGHUP,  SIGINT,  SIGTERM,   SIGUSR1,
+                                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                            SIGIO,   SIGPWR,  SIGXCPU,   SIGSTKFLT};
 
 void OnDoorSignal(int signalNumber) {
   const int savedErrno = errno;

@@ -15,7 +15,7 @@ trap 'rm -rf "$logs"' EXIT
 common="strict_string_checks=1:detect_stack_use_after_return=1:log_path=$logs/asan"
 export ASAN_OPTIONS="detect_leaks=1:$common"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 # SDL unloads its GL and X11 modules before the leak check runs, leaving their allocations
 # without a name to suppress them by: the windowed comicshow is checked for memory errors
 # and undefined behaviour, not leaks. Every other program and test is leak-checked.

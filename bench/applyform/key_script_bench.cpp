@@ -18,8 +18,8 @@ long PeakKilobytes(const std::string& scriptPath) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
-    execl(APPLYFORM_BINARY, APPLYFORM_BINARY, "--headless", "--keys",
-          ("@" + scriptPath).c_str(), static_cast<char*>(nullptr));
+    execl(APPLYFORM_BINARY, APPLYFORM_BINARY, "--headless", "--keys", ("@" + scriptPath).c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -42,9 +42,10 @@ int main() {
   const long baseline = PeakKilobytes(small);
   const long loaded = PeakKilobytes(large);
   std::filesystem::remove_all(dir);
-  std::printf("key script of %ld quoted characters: peak RSS %ld KB (one key: %ld KB), %.1f bytes "
-              "per character\n",
-              Characters, loaded, baseline,
-              static_cast<double>(loaded - baseline) * 1024.0 / static_cast<double>(Characters));
+  std::printf(
+      "key script of %ld quoted characters: peak RSS %ld KB (one key: %ld KB), %.1f bytes "
+      "per character\n",
+      Characters, loaded, baseline,
+      static_cast<double>(loaded - baseline) * 1024.0 / static_cast<double>(Characters));
   return 0;
 }
