@@ -290,7 +290,8 @@ TEST_F(TerminalDisplay, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     session.Signal(SIGCONT);
     EXPECT_TRUE(session.WaitUntil([&] { return !echoes(); }));
     EXPECT_TRUE(ShowsModel(session));
-    KeyAndWait(session, "\x1b[A");
+    session.Send("\x1b[A");  // an extended key: logged as 0, then its scan code
+    EXPECT_TRUE(session.WaitUntil([&] { return Logged().size() >= 2; }));
     EXPECT_EQ(Logged(), (std::vector<int>{0, console::ScanUp}));  // Ctrl-Z is no key
     std::filesystem::remove(Log());
     std::filesystem::remove(StatePath());

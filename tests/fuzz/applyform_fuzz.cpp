@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "console/headless_display.h"
 #include "console/key_script.h"
+#include "console/key_source.h"
 #include "screens/catalogue.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::HeadlessDisplay display;
   console::VirtualClock clock;
   ViewerCheck viewerCheck;
-  console::Console console(display, clock, std::move(script), &viewerCheck);
+  console::ScriptOnlyKeys keys(std::move(script));
+  console::Console console(display, clock, keys, &viewerCheck);
   // The program's own loop, with MenuState looked at between its steps.
   applyform::ProgramState state;
   try {
