@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/cga_palette.h"
 #include "console/display.h"
@@ -45,12 +46,30 @@ constexpr int AnsiFromCga(int cgaColor) {
   return ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2);
 }
 
+// What the terminal can do beyond placing the cursor and setting colours, from its
+// terminfo entry. Each one lets the writer say the same picture in fewer bytes.
+struct TerminalFeatures {
+  // bce: erasing fills with the current background colour, not the terminal's default.
+  bool backgroundColorErase = true;
+  // ech: erase a number of characters from the cursor on, without moving it.
+  bool eraseCharacters = true;
+  // csr: a scrolling region between two rows (DECSTBM).
+  bool scrollRegion = true;
+  // indn and rin: scroll the region up or down by n lines (SU, SD).
+  bool scrollUpDown = true;
+  // dl and il: delete or insert n lines at the cursor's row, within the region.
+  bool deleteInsertLine = true;
+};
+
 class AnsiWriter {
  public:
-  explicit AnsiWriter(ColorMode mode) : mode_(mode) {}
+  explicit AnsiWriter(ColorMode mode, TerminalFeatures features = {})
+      : mode_(mode), features_(features) {}
 
   // Bytes that bring a terminal showing the last update to this screen and cursor. The
   // first update after construction or Invalidate clears the terminal and sends every cell.
+  // Rows that moved up or down since the last update are moved in the terminal with a
+  // scrolling region, where that costs fewer bytes than sending them again.
   std::string Update(const TextScreen& screen, const CursorState& cursor);
 
   // Forget what the terminal shows (after a resize or anything else that spoiled it).
@@ -61,18 +80,53 @@ class AnsiWriter {
   std::string Restore(const CursorState& cursor) const;
 
   ColorMode Mode() const { return mode_; }
+  const TerminalFeatures& Features() const { return features_; }
 
  private:
+  // One cell as the terminal shows it; a colour of -1 is not known to be any CGA colour
+  // (the terminal's default, or never set).
+  struct ShownCell {
+    char32_t glyph = 0;  // 0: not known
+    std::int8_t foreground = -1;
+    std::int8_t background = -1;
+    friend bool operator==(const ShownCell&, const ShownCell&) = default;
+  };
+  // Everything the writer believes about the terminal; copied to try an update two ways.
+  struct State {
+    std::array<ShownCell, ScreenColumns * ScreenRows> cells{};
+    // Where the terminal's cursor is after the bytes sent so far; none when not known.
+    std::optional<std::pair<int, int>> at;
+    std::optional<int> foreground, background;  // the current SGR colours, when CGA colours
+    std::optional<bool> cursorVisible;
+    ShownCell& Cell(int column, int row) {
+      return cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+    }
+    const ShownCell& Cell(int column, int row) const {
+      return cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+    }
+  };
+  // A region of rows to scroll: top..bottom, by lines rows (up when positive).
+  struct Scroll {
+    int top = 0, bottom = 0, lines = 0;
+  };
+
+  std::vector<Scroll> FindScrolls(const TextScreen& screen, const CursorState& cursor) const;
+  void ApplyScroll(std::string& out, const Scroll& scroll, const TextScreen& screen);
+  void DrawCells(std::string& out, const TextScreen& screen, const CursorState& cursor);
+  void DrawRow(std::string& out, const TextScreen& screen, const CursorState& cursor, int row);
+  void DrawRowByColor(std::string& out, const TextScreen& screen, const CursorState& cursor,
+                      int row);
+  void PlaceCursor(std::string& out, const CursorState& cursor);
+  void HideCursorWhileDrawing(std::string& out);
   void MoveTo(std::string& out, int column, int row);
-  void SetAttribute(std::string& out, std::uint8_t attribute);
+  void SetColors(std::string& out, std::optional<int> foreground, int background);
   void AppendColor(std::string& out, bool foreground, int cgaColor) const;
+  void Erase(std::string& out, int column, int row, int count, int background);
 
   ColorMode mode_;
-  std::optional<TextScreen> shown_;
-  // Where the terminal's cursor is after the bytes sent so far; none when not known.
-  std::optional<std::pair<int, int>> at_;
-  std::optional<std::uint8_t> attribute_;
-  std::optional<bool> cursorVisible_;
+  TerminalFeatures features_;
+  bool valid_ = false;  // false: the next update starts from a cleared terminal
+  State state_;
 };
 
 }  // namespace console

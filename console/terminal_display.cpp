@@ -45,6 +45,8 @@ struct TerminalDescription {
   bool known = false;           // TERM names an entry in the terminfo database
   bool addressesCursor = true;  // has cursor_address
   int colors = -1;
+  // What else it can do; nothing is assumed of a terminal terminfo does not know.
+  TerminalFeatures features{false, false, false, false, false};
   std::vector<TerminalKeyString> keys;
 };
 TerminalDescription DescribeTerminal();
@@ -162,7 +164,9 @@ TerminalDisplay* activeDisplay = nullptr;
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(const termios& saved, TerminalDescription description)
-      : saved_(saved), keys_(std::move(description.keys)), writer_(ChooseColorMode(description)) {
+      : saved_(saved),
+        keys_(std::move(description.keys)),
+        writer_(ChooseColorMode(description), description.features) {
     EnterRawMode();
     InstallSignalHandlers();
     activeDisplay = this;
@@ -471,6 +475,12 @@ TerminalDescription DescribeTerminal() {
   const char* cup = tigetstr("cup");
   description.addressesCursor = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   description.colors = tigetnum("colors");
+  auto has = [](const char* name) {
+    const char* bytes = tigetstr(name);
+    return bytes != nullptr && bytes != reinterpret_cast<char*>(-1);
+  };
+  description.features = {tigetflag("bce") > 0, has("ech"), has("csr"), has("indn") && has("rin"),
+                          has("dl") && has("il")};
   for (const KeyCapability& capability : KeyCapabilities) {
     const char* bytes = tigetstr(capability.name);
     if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1) || bytes[0] != '\x1b') continue;

@@ -26,6 +26,7 @@ run_packages=(
 test_packages=(
   libgtest-dev          # unit and end-to-end tests
   libvterm-dev          # terminal emulator that reads the real binary's output in tests
+  ncurses-term          # xterm-direct, the direct-colour entry the ncurses reference in bench/ uses
   xvfb                  # window smoke tests under a virtual X server
   xauth                 # xvfb-run's X authority
   xdotool               # types into the window in the window tests

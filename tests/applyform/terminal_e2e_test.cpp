@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -150,28 +151,66 @@ TEST_F(TerminalRun, MenuMovesWithArrowsInEachFormThenCtrlCBreaks) {
 }
 
 TEST_F(TerminalRun, ViewerScrollsWithEveryFormOfThePageKeys) {
+  // xterm fills erased cells with the current background; screen does not, so there the
+  // blanks have to be written out.
+  struct Case {
+    const char* term;
+    ExpectedColors colors;
+    bool erases;
+  };
+  for (const Case& test : {Case{"xterm-256color", ExpectedColors::Cube256, true},
+                           Case{"screen", ExpectedColors::AnsiBold, false}}) {
+    SCOPED_TRACE(std::string("TERM=") + test.term);
+    PtyOptions options = Options();
+    options.term = test.term;
+    PtySession session(APPLYFORM_BINARY, options);
+    Play(session,
+         {
+             {"\x1b[C", "Right"},  // to Areas: 33 lines, so the window's top runs 0-9
+             {"\r", "Enter"},
+             {"\x1b[6~", "PgDn"},
+             {"\x1bOA", "Up"},
+             {"\x1b[H", "Home"},
+             {"\x1b[B", "Down"},
+             {"\x1b[4~", "End"},
+             {"\x1b[5~", "PgUp"},
+             {"\x1bOB", "Down"},
+             {"\x1b[7~", "Home"},  // rxvt
+             {"\x1b[8~", "End"},
+             {"\x1b[1~", "Home"},  // tmux, screen, the Linux console
+             {"\x1bOF", "End"},    // xterm
+             {"\x1bOH", "Home"},
+             {"\x1b[F", "End"},
+             {"\x1b", "Esc"},  // alone: Escape once the escape delay has passed
+         },
+         test.colors);
+    // The window's rows were moved in the terminal, lines deleted and inserted under the
+    // header, not sent again; blank runs erased only where that draws them right.
+    const std::string& bytes = session.Output();
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("\\x1b\\[[0-9]*M")));
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("\\x1b\\[[0-9]*L")));
+    EXPECT_EQ(std::regex_search(bytes, std::regex("\\x1b\\[[0-9]*[KX]")), test.erases);
+    session.Send("\x03");
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitCode(), 255);
+  }
+}
+
+// Whatever the terminal was left showing by the screens before, each new one comes out right.
+TEST_F(TerminalRun, FromTheMenuIntoADocumentAndBackThenIntoTheForm) {
   PtySession session(APPLYFORM_BINARY, Options());
   Play(session, {
-                    {"\x1b[C", "Right"},  // to Areas: 33 lines, so the window's top runs 0-9
+                    {"\x1b[C", "Right"},
                     {"\r", "Enter"},
-                    {"\x1b[6~", "PgDn"},
-                    {"\x1bOA", "Up"},
-                    {"\x1b[H", "Home"},
                     {"\x1b[B", "Down"},
-                    {"\x1b[4~", "End"},
-                    {"\x1b[5~", "PgUp"},
-                    {"\x1bOB", "Down"},
-                    {"\x1b[7~", "Home"},  // rxvt
-                    {"\x1b[8~", "End"},
-                    {"\x1b[1~", "Home"},  // tmux, screen, the Linux console
-                    {"\x1bOF", "End"},    // xterm
-                    {"\x1bOH", "Home"},
-                    {"\x1b[F", "End"},
-                    {"\x1b", "Esc"},  // alone: Escape once the escape delay has passed
+                    {"\x1b", "Esc"},
+                    {"\x1b[D", "Left"},
+                    {"\r", "Enter"},
+                    {"Z", "\"Z\""},
+                    {"\r", "Enter"},
                 });
   session.Send("\x03");
   ASSERT_TRUE(session.WaitForExit());
-  EXPECT_EQ(session.ExitCode(), 255);
 }
 
 TEST_F(TerminalRun, TypedTextReachesTheFormAsCodePage437) {

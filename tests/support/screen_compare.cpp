@@ -76,9 +76,13 @@ std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextS
       const char32_t glyph = console::Cp437Unicode[want.character];
       const int foreground = console::Foreground(want.attribute);
       const int background = console::Background(want.attribute);
-      const bool same = got.character == glyph &&
-                        ColorMatches(got.foreground, got.bold, foreground, true, colors) &&
-                        ColorMatches(got.background, got.bold, background, false, colors);
+      // A blank shows no foreground. (Under a cursor it may: the writer's own tests see to
+      // that, since after the program ends the shell's cursor stands anywhere.)
+      const bool inkless = glyph == U' ' || glyph == U'\u00A0';
+      const bool same =
+          got.character == glyph &&
+          (inkless || ColorMatches(got.foreground, got.bold, foreground, true, colors)) &&
+          ColorMatches(got.background, got.bold, background, false, colors);
       if (same) continue;
       if (++mismatches <= 5) {
         char line[200];

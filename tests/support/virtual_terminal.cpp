@@ -42,7 +42,21 @@ void VirtualTerminal::OnOutput(const char* bytes, std::size_t length, void* user
 }
 
 void VirtualTerminal::Feed(std::string_view bytes) {
-  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  // libvterm (0.1) decodes a UTF-8 character split between two writes as U+FFFD, though a
+  // terminal reading a pseudo-terminal gets its bytes in whatever pieces the reads return:
+  // an unfinished character at the end waits for the rest.
+  std::string joined = std::exchange(unfinished_, {});
+  joined += bytes;
+  std::size_t end = joined.size();
+  for (std::size_t back = 1; back <= 3 && back <= joined.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(joined[joined.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (length > back) end = joined.size() - back;
+    break;
+  }
+  unfinished_ = joined.substr(end);
+  if (end > 0) vterm_input_write(vt_, joined.data(), end);
 }
 
 void VirtualTerminal::Resize(int columns, int rows) {

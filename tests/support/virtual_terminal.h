@@ -64,6 +64,7 @@ class VirtualTerminal {
   bool cursorVisible_ = true;
   int bells_ = 0;
   std::string replies_;
+  std::string unfinished_;  // the start of a UTF-8 character whose rest has not come yet
 };
 
 }  // namespace testsupport
