@@ -29,9 +29,9 @@ namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::Visible;
+using testsupport::ReadBytes;
+using testsupport::ScriptedConsole;
+using testsupport::Visible;
 
 // The message for a code at a check site, written out here rather than by the program.
 std::string MessageFor(int code, std::size_t site) {
@@ -118,7 +118,7 @@ TEST(CheckSites, DocumentedInOrder) {
 
 // Failures that the file system gives root as well, through the model: the message at the
 // cursor over the essay page, the same on standard output, the program ended with the code.
-class FileFailure : public testing::InTempDirectory {
+class FileFailure : public testsupport::InTempDirectory {
  protected:
   // Returns the exit code; out receives the message the halt carries for standard output.
   int RunForm(ScriptedConsole& scripted, std::string& out) {
@@ -299,10 +299,10 @@ std::string ProgramKeys(const std::string& prefixKeys) {
 }
 
 // A directory that nobody can use as its current directory, for runs that drop root.
-class RealProgram : public testing::InTempDirectory {
+class RealProgram : public testsupport::InTempDirectory {
  protected:
   void SetUp() override {
-    testing::InTempDirectory::SetUp();
+    testsupport::InTempDirectory::SetUp();
     fs::permissions(Dir(), fs::perms::all);
   }
   ProgramRun Run(const std::string& prefixKeys, const RunSetup& setup = {}) {
@@ -329,7 +329,7 @@ struct DeniedCase {
 const DeniedCase DeniedCases[] = {
     {"ReadOnlyFile",
      [](const fs::path& dir) {
-       testing::WriteBytes(dir / "-vnt!.app", "old application\r\n");
+       testsupport::WriteBytes(dir / "-vnt!.app", "old application\r\n");
        fs::permissions(dir / "-vnt!.app",
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
@@ -472,7 +472,7 @@ TEST_F(RealProgram, FullFileSystem) {
     const fs::path& at;
     ~Unmount() { ::umount(at.c_str()); }
   } unmount{mountPoint};
-  testing::WriteBytes(mountPoint / "filler", std::string(4096, 'f'));
+  testsupport::WriteBytes(mountPoint / "filler", std::string(4096, 'f'));
   const ProgramRun run = RunApplyform(mountPoint, ProgramKeys(""), {});
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");

@@ -133,7 +133,7 @@ TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
     const Result result = RunProgram(keys + (dir / name).string());
     ASSERT_EQ(result.exitCode, 0) << name << "\n" << result.output;
   }
-  const std::string bin = applyform::testing::ReadBytes(dir / "end.bin");
+  const std::string bin = testsupport::ReadBytes(dir / "end.bin");
   ASSERT_EQ(bin.size(), 4000u);
   EXPECT_EQ(bin.substr(0, 2080), std::string(screens::ExitScreen.bytes.begin(),
                                              screens::ExitScreen.bytes.begin() + 2080));
@@ -141,7 +141,7 @@ TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
     ASSERT_EQ(bin.substr(at, 2), std::string(" \x07")) << "byte " << at;
   }
   // The text picture is the same characters through the code page table, 25 lines.
-  std::istringstream text(applyform::testing::ReadBytes(dir / "end.txt"));
+  std::istringstream text(testsupport::ReadBytes(dir / "end.txt"));
   int row = 0;
   for (std::string line; std::getline(text, line); ++row) {
     const std::string cells = bin.substr(static_cast<std::size_t>(row) * 160, 160);
@@ -152,26 +152,26 @@ TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
     EXPECT_EQ(line, expected) << "row " << row + 1;
   }
   EXPECT_EQ(row, 25);
-  EXPECT_EQ(applyform::testing::ReadBytes(dir / "end.png").substr(1, 3), "PNG");
-  EXPECT_EQ(applyform::testing::ReadBytes(dir / "end.ans").substr(0, 2), "\x1b[");
+  EXPECT_EQ(testsupport::ReadBytes(dir / "end.png").substr(1, 3), "PNG");
+  EXPECT_EQ(testsupport::ReadBytes(dir / "end.ans").substr(0, 2), "\x1b[");
 }
 
 TEST_F(CommandLine, HeadlessAnsiScreenshotsAreTheSameEveryRun) {
   const std::string keys = "--headless --keys 'Right Enter End' --screenshot ";
   RunProgram(keys + (dir / "one.ans").string());
-  const std::string one = applyform::testing::ReadBytes(dir / "one.ans");
+  const std::string one = testsupport::ReadBytes(dir / "one.ans");
   ASSERT_GT(one.size(), static_cast<std::size_t>(console::SauceRecordBytes));
   const std::string sauce = one.substr(one.size() - console::SauceRecordBytes);
   // Dated at the virtual clock's origin, not by the wall clock.
   EXPECT_EQ(sauce.substr(console::SauceDateAt, 8), "19700101");
   RunProgram(keys + (dir / "two.ans").string());
-  EXPECT_EQ(applyform::testing::ReadBytes(dir / "two.ans"), one);
+  EXPECT_EQ(testsupport::ReadBytes(dir / "two.ans"), one);
   // SOURCE_DATE_EPOCH dates exported art, as reproducible builds expect.
   ::setenv("SOURCE_DATE_EPOCH", "851212800", 1);  // 1996-12-22
   const Result dated = RunProgram("--export-screens " + (dir / "dated").string());
   ::unsetenv("SOURCE_DATE_EPOCH");
   ASSERT_EQ(dated.exitCode, 0) << dated.output;
-  const std::string art = applyform::testing::ReadBytes(dir / "dated" / "MainMenuScreen.ans");
+  const std::string art = testsupport::ReadBytes(dir / "dated" / "MainMenuScreen.ans");
   EXPECT_EQ(art.substr(art.size() - console::SauceRecordBytes + console::SauceDateAt, 8),
             "19961222");
 }
@@ -180,7 +180,7 @@ TEST_F(CommandLine, ScreenshotIsWrittenHoweverTheRunEnds) {
   const Result result = RunProgram("--headless --keys 'Right Enter Ctrl-Break' --screenshot " +
                                    (dir / "break.txt").string());
   EXPECT_EQ(result.exitCode, 255);
-  EXPECT_NE(applyform::testing::ReadBytes(dir / "break.txt").find("^C"), std::string::npos);
+  EXPECT_NE(testsupport::ReadBytes(dir / "break.txt").find("^C"), std::string::npos);
 }
 
 TEST_F(CommandLine, TraceStampsEventsWithTheVirtualClock) {
@@ -188,7 +188,7 @@ TEST_F(CommandLine, TraceStampsEventsWithTheVirtualClock) {
   const Result result =
       RunProgram("--headless --keys 'Right Left Left Enter' --trace " + trace.string());
   EXPECT_EQ(result.exitCode, 0) << result.output;
-  std::istringstream lines(applyform::testing::ReadBytes(trace));
+  std::istringstream lines(testsupport::ReadBytes(trace));
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);) all.push_back(line);
   ASSERT_FALSE(all.empty());
@@ -255,11 +255,10 @@ TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
 }
 
 TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
-  applyform::testing::WriteBytes(dir / "quit.keys", "Left Enter\n");
-  applyform::testing::WriteBytes(dir / "huge.keys",
-                                 std::string(console::MaxKeyScriptFileBytes + 1, ' '));
-  applyform::testing::WriteBytes(
-      dir / "limit.keys", std::string(console::MaxKeyScriptFileBytes - 11, ' ') + "Left Enter\n");
+  testsupport::WriteBytes(dir / "quit.keys", "Left Enter\n");
+  testsupport::WriteBytes(dir / "huge.keys", std::string(console::MaxKeyScriptFileBytes + 1, ' '));
+  testsupport::WriteBytes(dir / "limit.keys",
+                          std::string(console::MaxKeyScriptFileBytes - 11, ' ') + "Left Enter\n");
   const std::string keys = "--headless --keys @";
   const ExitCase cases[] = {
       {"DIR/quit.keys", 0, ""},

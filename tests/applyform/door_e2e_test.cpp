@@ -35,8 +35,8 @@ namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // Limits only end a test that has already failed.
 constexpr int TimeoutMs = 10000;
@@ -254,7 +254,7 @@ std::string FormBytes(const std::array<std::string, 31>& answers, bool telnet) {
   return bytes;
 }
 
-class DoorEndToEnd : public testing::InTempDirectory {
+class DoorEndToEnd : public testsupport::InTempDirectory {
  protected:
   fs::path Run() const { return Dir() / "run"; }
   void SetUp() override {
@@ -378,15 +378,15 @@ TEST_F(DoorEndToEnd, HangUpEndsTheDoor) {
 // A caller who types the last answer and hangs up at once: the file is written whole, as
 // the headless run writes it, and then the door ends with 129.
 TEST_F(DoorEndToEnd, HangUpWithTheLastAnswerStillWritesTheFile) {
-  ASSERT_EQ(
-      HeadlessRun(Dir() / "headless", "Enter" + FormScript(testing::ExampleTyped), "screen.bin"),
-      124);
+  ASSERT_EQ(HeadlessRun(Dir() / "headless", "Enter" + FormScript(testsupport::ExampleTyped),
+                        "screen.bin"),
+            124);
   const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "");
   DoorProcess door({"--door"}, Run());
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
   // Every key in one piece, then the line drops: the keys are all read before the end of
   // the connection is, and the file is written before the door looks at the line again.
-  door.Connection().Send("\r" + FormBytes(testing::ExampleTyped, false));
+  door.Connection().Send("\r" + FormBytes(testsupport::ExampleTyped, false));
   door.Connection().Close();
   EXPECT_EQ(door.WaitForExit(), 129);
   EXPECT_TRUE(door.Gone());
@@ -399,15 +399,15 @@ TEST_F(DoorEndToEnd, HangUpWithTheLastAnswerStillWritesTheFile) {
 // here, so the door's create waits for a reader, and the caller hangs up just then. The
 // write goes on to the end regardless, and only then does the door end with 129.
 TEST_F(DoorEndToEnd, HangUpDuringTheFileWrite) {
-  ASSERT_EQ(
-      HeadlessRun(Dir() / "headless", "Enter" + FormScript(testing::ExampleTyped), "screen.bin"),
-      124);
+  ASSERT_EQ(HeadlessRun(Dir() / "headless", "Enter" + FormScript(testsupport::ExampleTyped),
+                        "screen.bin"),
+            124);
   const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "");
   const fs::path file = Run() / "ZED-vnt!.app";
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   DoorProcess door({"--door"}, Run());
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
-  door.Connection().Send("\r" + FormBytes(testing::ExampleTyped, false));
+  door.Connection().Send("\r" + FormBytes(testsupport::ExampleTyped, false));
   // The kernel names where a process sleeps: a FIFO's open waits for its partner.
   const fs::path wchan = "/proc/" + std::to_string(door.Pid()) + "/wchan";
   ASSERT_TRUE(door.Connection().WaitUntil([&] { return ReadBytes(wchan) == "wait_for_partner"; }))
@@ -559,7 +559,7 @@ std::string Bytes(std::initializer_list<int> values) {
 // included.
 TEST_F(DoorEndToEnd, WholeApplicationOverTelnetWritesTheHeadlessFile) {
   if (!HaveSocat()) GTEST_SKIP() << "no socat";
-  std::array<std::string, 31> answers = testing::ExampleTyped;
+  std::array<std::string, 31> answers = testsupport::ExampleTyped;
   answers[1] = "Pat S\x82mple";  // e acute
   answers[4] =
       "East\xff"

@@ -17,8 +17,8 @@
 namespace comicshow {
 namespace {
 
-using testing::Quote;
-using testing::RunCommand;
+using testsupport::Quote;
+using testsupport::RunCommand;
 
 const std::string Binary = COMICSHOW_BINARY;
 
@@ -64,7 +64,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
   for (const CommandLineCase& c : cases) {
     std::string label;
     for (const std::string& argument : c.arguments) label += argument + " ";
-    const testing::ProcessResult result = RunCommand(Command(c.arguments));
+    const testsupport::ProcessResult result = RunCommand(Command(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << label;
     EXPECT_NE(result.standardOutput.find(c.standardOutputHas), std::string::npos) << label;
     EXPECT_NE(result.standardError.find(c.standardErrorHas), std::string::npos)
@@ -80,7 +80,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
 // synopsis is in the help, every option the help offers is described on the page, and the
 // environment the help names is the page's.
 TEST(CommandLine, HelpCoversTheManualPage) {
-  const testing::ProcessResult help = RunCommand(Command({"--help"}));
+  const testsupport::ProcessResult help = RunCommand(Command({"--help"}));
   ASSERT_EQ(help.exitCode, 0);
   const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
   const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
@@ -105,7 +105,7 @@ TEST(CommandLine, HelpCoversTheManualPage) {
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowlessWayIsNamed) {
-  const testing::ProcessResult result =
+  const testsupport::ProcessResult result =
       RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Command({}));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.standardError.find("DISPLAY"), std::string::npos) << result.standardError;
@@ -116,8 +116,8 @@ class Recording : public ::testing::Test {
  protected:
   static constexpr int LoopTones = 7;
   static void SetUpTestSuite() {
-    directory = new std::filesystem::path(testing::ScratchDirectory("recording"));
-    const testing::ProcessResult result = RunCommand(Command(
+    directory = new std::filesystem::path(testsupport::ScratchDirectory("recording"));
+    const testsupport::ProcessResult result = RunCommand(Command(
         {"--headless", "--record", (*directory / "out").string(), "--tones",
          std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
     exitCode = result.exitCode;
@@ -145,7 +145,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
       {"comic.png", {0, 0, 0x55}, {{83, 78, 0}, {82, 78, 2}, {110, 56, 2}, {25, 75, 3}}},
   };
   for (const PictureCase& c : cases) {
-    const testing::IndexedPng png = testing::ReadIndexedPng(File(c.file));
+    const testsupport::IndexedPng png = testsupport::ReadIndexedPng(File(c.file));
     EXPECT_EQ(png.width, 640) << c.file;
     EXPECT_EQ(png.height, 350) << c.file;
     EXPECT_EQ(png.bitDepth, 8) << c.file;
@@ -163,7 +163,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
 TEST_F(Recording, TraceLogsEveryToneKeyAndScreenInOrder) {
   ASSERT_EQ(exitCode, 0);
   const std::vector<std::string> lines =
-      testing::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
+      testsupport::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
   const std::regex format(
       R"(\d+\.\d{3} (tone \d+ \d+|key \d+( \d+)?|screen (title|starfield|comic)|exit \d+))");
   std::vector<std::string> events;
@@ -216,7 +216,7 @@ std::vector<double> ZeroCrossings(const std::vector<std::int16_t>& samples) {
 
 TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
   ASSERT_EQ(exitCode, 0);
-  const testing::WavFile wav = testing::ReadWav(File("show.wav"));
+  const testsupport::WavFile wav = testsupport::ReadWav(File("show.wav"));
   EXPECT_EQ(wav.format, 1);
   EXPECT_EQ(wav.channels, 1);
   EXPECT_EQ(wav.sampleRateHz, 44100);
@@ -283,16 +283,16 @@ TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
 }
 
 TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
-  const auto directory = testing::ScratchDirectory("answers");
+  const auto directory = testsupport::ScratchDirectory("answers");
   const std::string trace = (directory / "trace.txt").string();
-  const testing::ProcessResult result =
+  const testsupport::ProcessResult result =
       RunCommand(Command({"--headless", "--answer", "one,two", "--trace", trace}));
   EXPECT_EQ(result.exitCode, 124);
-  const std::vector<std::string> lines = testing::ReadLines(trace);
+  const std::vector<std::string> lines = testsupport::ReadLines(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" exit 124"), std::string::npos) << lines.back();
 
-  const testing::ProcessResult second =
+  const testsupport::ProcessResult second =
       RunCommand(Command({"--headless", "--answer", "one,two", "--answer", "one two", "--record",
                           (directory / "out").string()}));
   EXPECT_EQ(second.exitCode, 0) << second.standardError;
@@ -302,7 +302,7 @@ TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
 // Outputs that cannot be opened are refused before the show (exit 2); one that fails while
 // or after the show writes it gives 74. Either way one line names the path and the reason.
 TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
-  const auto directory = testing::ScratchDirectory("outputs");
+  const auto directory = testsupport::ScratchDirectory("outputs");
   const std::filesystem::path full = directory / "full";
   std::filesystem::create_directories(full);
   std::filesystem::create_symlink("/dev/full", full / "comic.png");
@@ -331,7 +331,7 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--headless"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const testing::ProcessResult result = RunCommand(Command(arguments));
+    const testsupport::ProcessResult result = RunCommand(Command(arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back() << ": " << result.standardError;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos) << result.standardError;
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)

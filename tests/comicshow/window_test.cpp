@@ -14,26 +14,27 @@ namespace comicshow {
 namespace {
 
 bool HaveXvfb() {
-  return testing::RunCommand("command -v xvfb-run && command -v xdotool && command -v flock")
+  return testsupport::RunCommand("command -v xvfb-run && command -v xdotool && command -v flock")
              .exitCode == 0;
 }
 
 // Runs the smoke script under a fresh Xvfb; returns the show's exit code.
 int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
-  const testing::ProcessResult run = testing::RunCommand(
+  const testsupport::ProcessResult run = testsupport::RunCommand(
       // xvfb-run -a can hand one display number to two servers started at the same
       // moment, so the window tests take turns.
       "flock /tmp/comicshow-window-tests.lock xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
-      testing::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
-      testing::Quote(COMICSHOW_BINARY) + " " + testing::Quote(directory.string()) + " " + mode);
+      testsupport::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
+      testsupport::Quote(COMICSHOW_BINARY) + " " + testsupport::Quote(directory.string()) + " " +
+      mode);
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
-  const std::vector<std::string> exitCode = testing::ReadLines(directory / "exit_code.txt");
+  const std::vector<std::string> exitCode = testsupport::ReadLines(directory / "exit_code.txt");
   return exitCode.size() == 1 ? std::stoi(exitCode[0]) : -1;
 }
 
 std::vector<std::string> TraceEvents(const std::filesystem::path& directory) {
   std::vector<std::string> events;
-  for (const std::string& line : testing::ReadLines(directory / "trace.txt")) {
+  for (const std::string& line : testsupport::ReadLines(directory / "trace.txt")) {
     events.push_back(line.substr(line.find(' ') + 1));
   }
   return events;
@@ -43,7 +44,7 @@ TEST(Window, PlaysToThePromptOnAKeyAndEndsWithEnterSoundingTheFirstTone) {
   if (!HaveXvfb()) {
     GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
   }
-  const auto directory = testing::ScratchDirectory("window");
+  const auto directory = testsupport::ScratchDirectory("window");
   ASSERT_EQ(RunInXvfb(directory, "play"), 0);
   const std::vector<std::string> events = TraceEvents(directory);
   auto position = [&](const std::string& event) {
@@ -93,14 +94,14 @@ TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
     GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
   }
   const EndingCase cases[] = {
-      {"close " + testing::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
+      {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
       {"signal TERM", 128 + SIGTERM},
       {"signal USR1", 128 + SIGUSR1},
   };
   for (const EndingCase& c : cases) {
-    const auto directory = testing::ScratchDirectory("window_end");
+    const auto directory = testsupport::ScratchDirectory("window_end");
     EXPECT_EQ(RunInXvfb(directory, c.mode), c.exitCode) << c.mode;
-    const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
+    const std::vector<std::string> lines = testsupport::ReadLines(directory / "trace.txt");
     ASSERT_GE(lines.size(), 3U) << c.mode;
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit " + std::to_string(c.exitCode))
         << c.mode;

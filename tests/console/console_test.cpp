@@ -11,7 +11,7 @@
 
 namespace {
 
-using testing_support::HeadlessConsole;
+using testsupport::HeadlessConsole;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
