@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "speaker.h"
 
@@ -23,11 +24,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool WriteLittleEndian(std::FILE* file, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    if (std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file) == EOF) return false;
-  }
-  return true;
+// Appends `value` as `bytes` bytes, least significant first, as RIFF stores numbers.
+void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutText(std::vector<std::uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
 }
 
 }  // namespace
@@ -67,24 +70,31 @@ bool WriteScreenPng(const std::string& path, const Screen& screen) {
 }
 
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  std::FILE* out = file.get();
   const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
   constexpr std::uint32_t channels = 1;
   constexpr std::uint32_t bitsPerSample = 16;
   constexpr std::uint32_t blockAlign = channels * bitsPerSample / 8;
-  bool ok = std::fputs("RIFF", out) >= 0 && WriteLittleEndian(out, 36 + dataBytes, 4) &&
-            std::fputs("WAVEfmt ", out) >= 0 && WriteLittleEndian(out, 16, 4) &&
-            WriteLittleEndian(out, 1, 2) && WriteLittleEndian(out, channels, 2) &&
-            WriteLittleEndian(out, SampleRateHz, 4) &&
-            WriteLittleEndian(out, SampleRateHz * blockAlign, 4) &&
-            WriteLittleEndian(out, blockAlign, 2) && WriteLittleEndian(out, bitsPerSample, 2) &&
-            std::fputs("data", out) >= 0 && WriteLittleEndian(out, dataBytes, 4);
-  for (std::size_t i = 0; ok && i < samples.size(); ++i) {
-    ok = WriteLittleEndian(out, static_cast<std::uint16_t>(samples[i]), 2);
-  }
-  return ok && std::fflush(out) == 0;
+  constexpr std::size_t headerBytes = 44;
+  // The whole file is laid out in memory and written at once.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(headerBytes + dataBytes);
+  PutText(bytes, "RIFF");
+  PutLittleEndian(bytes, 36 + dataBytes, 4);
+  PutText(bytes, "WAVEfmt ");
+  PutLittleEndian(bytes, 16, 4);
+  PutLittleEndian(bytes, 1, 2);  // PCM
+  PutLittleEndian(bytes, channels, 2);
+  PutLittleEndian(bytes, SampleRateHz, 4);
+  PutLittleEndian(bytes, SampleRateHz * blockAlign, 4);
+  PutLittleEndian(bytes, blockAlign, 2);
+  PutLittleEndian(bytes, bitsPerSample, 2);
+  PutText(bytes, "data");
+  PutLittleEndian(bytes, dataBytes, 4);
+  for (std::int16_t sample : samples) PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return written && std::fflush(file.get()) == 0;
 }
 
 }  // namespace comicshow

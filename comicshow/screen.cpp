@@ -54,7 +54,7 @@ void Screen::LocateText(int row, int column) {
 
 void Screen::PrintText(std::string_view text) {
   for (char character : text) {
-    if (cursorColumn_ > TextColumns) NewLine();
+    if (cursorColumn_ > TextColumns) WrapToNextRow();
     DrawCell(cursorRow_, cursorColumn_, static_cast<std::uint8_t>(character));
     ++cursorColumn_;
   }
@@ -73,6 +73,20 @@ void Screen::NewLine() {
     ScrollUp();
   } else {
     ++cursorRow_;
+  }
+}
+
+void Screen::WrapToNextRow() {
+  cursorColumn_ = 1;
+  if (cursorRow_ < TextRows) {
+    // A character that finds no column left on rows 1-24 takes column 1 of the
+    // next row, row 25 included; nothing scrolls for it.
+    ++cursorRow_;
+  } else {
+    // Row 25 has no next row. Scrolling rows 1-24 and going on at row 24, as a
+    // line end there does, keeps every typed character on the screen and is the
+    // sound choice.
+    NewLine();
   }
 }
 

@@ -64,6 +64,8 @@ class Screen {
   int ResolveColor(int color) const;
   void DrawCell(int row, int column, std::uint8_t code);
   void ScrollUp();
+  // Where a character goes when the cursor is past column 80.
+  void WrapToNextRow();
 
   std::array<std::uint8_t, ScreenWidth * ScreenHeight> pixels_{};
   std::array<std::uint8_t, 16> palette_ = DefaultEgaPalette;

@@ -75,9 +75,9 @@ ScheduledTone SpeakerTrack::Add(int frequencyHz, int ticks, std::int64_t earlies
   runTicks_ += ticks;
   tone.endSample = runStartSample_ + TicksToSamples(runTicks_);
   endSample_ = tone.endSample;
-  if (tone.endSample > tone.startSample) {
-    tones_.push_back(Tone{tone, &WavetableForFrequency(frequencyHz)});
-  }
+  // The wave table is looked up when the tone is first rendered: a run that
+  // only schedules tones (headless, recording nothing) never builds one.
+  if (tone.endSample > tone.startSample) tones_.push_back(Tone{tone, nullptr});
   return tone;
 }
 
@@ -100,7 +100,8 @@ void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
       out[i] = 0;
       continue;
     }
-    const Tone& tone = tones_.front();
+    Tone& tone = tones_.front();
+    if (!tone.table) tone.table = &WavetableForFrequency(tone.schedule.frequencyHz);
     if (!sounding_) {
       sounding_ = true;
       phase_ = 0;
@@ -109,6 +110,14 @@ void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
     // The timer keeps counting through a change of divisor, so the new tone
     // carries on from the phase the old one reached.
     phase_ = (phase_ + tone.schedule.frequencyHz) % SampleRateHz;
+  }
+}
+
+void SpeakerTrack::SkipTo(std::int64_t sample) {
+  while (!tones_.empty() && tones_.front().schedule.endSample <= sample) tones_.pop_front();
+  if (sample > position_) {
+    position_ = sample;
+    sounding_ = false;
   }
 }
 

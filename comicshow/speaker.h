@@ -60,11 +60,14 @@ class SpeakerTrack {
   // The next sample Render will produce.
   std::int64_t Position() const { return position_; }
   void Render(std::int16_t* out, std::size_t count);
+  // Moves the position on to `sample` without rendering, as if the samples in
+  // between had been silent (for an output that was paused while nothing sounded).
+  void SkipTo(std::int64_t sample);
 
  private:
   struct Tone {
     ScheduledTone schedule;
-    const Wavetable* table;
+    const Wavetable* table;  // null until the tone is first rendered
   };
   std::deque<Tone> tones_;
   std::int64_t endSample_ = 0;

@@ -17,6 +17,7 @@ run_packages=(
   pkg-config            # finds ncursesw and the other libraries
   libncurses-dev        # terminal set-up, key decoding, resizes (ncursesw + terminfo)
   libsdl2-dev           # windows and sound
+  libx11-dev            # comicshow asks the X server for its window's real size
   libfreetype-dev       # rasterises the VGA/EGA ROM font outlines at build time
   libpng-dev            # PNG screenshots, recordings and icons
   zlib1g-dev            # libpng's compression
@@ -30,8 +31,9 @@ test_packages=(
   xvfb                  # window smoke tests under a virtual X server
   xauth                 # xvfb-run's X authority
   xdotool               # types into the window in the window tests
-  libx11-dev            # closes the window as a window manager would, in the window tests
+  libx11-dev            # window tests close the window as a window manager would and read its pixels
   libxtst-dev           # synthetic key events for the window tests
+  openbox               # a window manager for the window tests' full-screen case
   ansilove              # independent reader of exported .ans files in tests
   tmux                  # manual checks and terminal tests
   socat                 # door tests: a socket handed to the program

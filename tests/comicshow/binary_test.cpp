@@ -104,12 +104,31 @@ TEST(CommandLine, HelpCoversTheManualPage) {
   EXPECT_NE(help.standardOutput.find("128+N"), std::string::npos);
 }
 
-TEST(CommandLine, WithoutADisplayTheWindowlessWayIsNamed) {
-  const testsupport::ProcessResult result =
-      RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Command({}));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.standardError.find("DISPLAY"), std::string::npos) << result.standardError;
-  EXPECT_NE(result.standardError.find("--headless"), std::string::npos) << result.standardError;
+struct NoDisplayCase {
+  std::string environment;
+  std::string says;
+  std::string mustNotSay;
+};
+
+TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
+  const NoDisplayCase cases[] = {
+      {"-u DISPLAY", "DISPLAY (or WAYLAND_DISPLAY) is not set", "answers"},
+      // DISPLAY names a server that is not there.
+      {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
+  };
+  for (const NoDisplayCase& c : cases) {
+    const testsupport::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                                     c.environment + " " + Command({}));
+    EXPECT_EQ(result.exitCode, 1) << c.environment;
+    EXPECT_NE(result.standardError.find(c.says), std::string::npos)
+        << c.environment << ": " << result.standardError;
+    EXPECT_EQ(result.standardError.find(c.mustNotSay), std::string::npos)
+        << c.environment << ": " << result.standardError;
+    EXPECT_NE(result.standardError.find("--headless"), std::string::npos)
+        << c.environment << ": " << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << c.environment << ": " << result.standardError;
+  }
 }
 
 class Recording : public ::testing::Test {

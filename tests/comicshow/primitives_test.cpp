@@ -9,6 +9,7 @@
 #include "headless.h"
 #include "machine.h"
 #include "screen.h"
+#include "show.h"
 #include "test_support.h"
 
 namespace comicshow {
@@ -220,6 +221,35 @@ TEST(PrintText, ReplacesWholeCellsAndWrapsOnlyWhenACharacterFindsNoColumn) {
   EXPECT_EQ(screen.CursorColumn(), 2);
 }
 
+// A character that finds the cursor past column 80 of the bottom rows.
+struct WrapCase {
+  int row;
+  int wrappedRow;  // where the character lands, at column 1
+  bool scrolls;    // whether rows 1-24 moved up for it
+};
+
+TEST(PrintText, PastColumnEightyOfRowTwentyFourGoesOnAtRowTwentyFiveWithoutScrolling) {
+  const WrapCase cases[] = {
+      {23, 24, false},
+      {24, 25, false},
+      {25, 24, true},  // no row below 25: the rows above make room
+  };
+  for (const WrapCase& c : cases) {
+    Screen screen = GraphicsScreen();
+    screen.LocateText(1, 1);
+    screen.PrintText("M");
+    screen.LocateText(c.row, 79);
+    screen.PrintText("ab");
+    screen.PrintText("c");
+    EXPECT_TRUE(CellShows(screen, c.wrappedRow, 1, 'c', 15)) << "row " << c.row;
+    EXPECT_EQ(std::pair(screen.CursorRow(), screen.CursorColumn()), std::pair(c.wrappedRow, 2))
+        << "row " << c.row;
+    EXPECT_EQ(CellShows(screen, 1, 1, 'M', 15), !c.scrolls) << "row " << c.row;
+    const int abRow = c.scrolls && c.row <= LastScrollingRow ? c.row - 1 : c.row;
+    EXPECT_EQ(FirstMismatch(screen, abRow, 79, "ab", 15), 0) << "row " << c.row;
+  }
+}
+
 TEST(PrintLine, ScrollsRowsOneToTwentyFourAndNeverRowTwentyFive) {
   Screen screen = GraphicsScreen();
   screen.LocateText(2, 1);
@@ -310,6 +340,45 @@ TEST(ReadLine, EchoesAtTheCursorTakesBackWithBackspaceAndEndsLikePrintLine) {
   // Enter on row 24 scrolled the line up one row.
   EXPECT_EQ(FirstMismatch(screen, 23, 30, "go? ac ", 4), 0);
   EXPECT_EQ(std::pair(screen.CursorRow(), screen.CursorColumn()), std::pair(24, 1));
+}
+
+// Types the given keys one at a time as the prompt waits, then ends the run.
+class SlowTypist : public HeadlessBackend {
+ public:
+  explicit SlowTypist(std::string keys)
+      : HeadlessBackend(HeadlessSettings{}), keys_(std::move(keys)) {}
+  void Attach(Screen& screen, KeyBuffer& keys) override {
+    HeadlessBackend::Attach(screen, keys);
+    buffer_ = &keys;
+  }
+  void WaitForKey() override {
+    if (next_ == keys_.size()) throw ProgramEnd{AnswersExhaustedExitCode};
+    buffer_->Push(Key{static_cast<std::uint8_t>(keys_[next_++]), 0});
+  }
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+  KeyBuffer* buffer_ = nullptr;
+};
+
+TEST(ReadLine, AnAnswerPastColumnEightyOfRowTwentyFourGoesOnToRowTwentyFive) {
+  // The prompt and its "? " fill columns 30-52: 28 keys reach column 80, 2 more wrap.
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123";
+  SlowTypist typist(typed);
+  Machine machine(typist, nullptr);
+  Screen& screen = machine.Display();
+  screen.SetGraphicsMode();
+  screen.SetDrawColors(4);
+  screen.LocateText(1, 1);
+  screen.PrintText("top");
+  screen.LocateText(24, 30);
+  EXPECT_THROW(machine.ReadLine(EndPrompt), ProgramEnd);  // no Enter: the typist runs out
+  EXPECT_EQ(FirstMismatch(screen, 24, 30, std::string(EndPrompt) + "? " + typed.substr(0, 28), 4),
+            0);
+  EXPECT_EQ(FirstMismatch(screen, 25, 1, typed.substr(28), 4), 0);
+  EXPECT_EQ(FirstMismatch(screen, 1, 1, "top", 4), 0);  // nothing scrolled
+  EXPECT_EQ(std::pair(screen.CursorRow(), screen.CursorColumn()), std::pair(25, 3));
 }
 
 }  // namespace

@@ -1,10 +1,20 @@
-// The real window under Xvfb, with SDL's disk audio driver capturing the sound.
+// The real window under Xvfb: SDL's disk audio driver capturing the sound, and the
+// window's pixels read back from the X server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine.h"
@@ -109,6 +119,408 @@ TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
     const std::string& lastTone = lines[lines.size() - 2];
     ASSERT_NE(lastTone.find(" tone "), std::string::npos) << c.mode << ": " << lastTone;
     EXPECT_LT(std::stod(lines.back()) - std::stod(lastTone), 220.0) << c.mode;
+  }
+}
+
+}  // namespace
+}  // namespace comicshow
+
+namespace comicshow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An X server of the test's own, on a display number it picks itself, so
+// tests running at once never share one.
+class XServer {
+ public:
+  XServer(int width, int height) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      // The server goes when its starter goes, however that ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const std::string fd = std::to_string(ready[1]);
+      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      if (::poll(&wait, 1, 1000) <= 0) continue;
+      char buffer[16];
+      const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(ready[0]);
+    if (number.find('\n') != std::string::npos)
+      display_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool Ok() const { return !display_.empty(); }
+  // A shell prefix that runs a command on this server.
+  std::string On() const { return "DISPLAY=" + display_ + " "; }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The real comicshow in a window on `server`, its standard error in a file.
+class ShowProcess {
+ public:
+  ShowProcess(const XServer& server, const std::string& environment,
+              const std::filesystem::path& directory)
+      : directory_(directory) {
+    const std::string command = "exec env DISPLAY=" + server.Display() + " " + environment + " " +
+                                testing::Quote(COMICSHOW_BINARY) + " --trace " +
+                                testing::Quote((directory / "trace.txt").string()) + " 2>" +
+                                testing::Quote((directory / "stderr.txt").string());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const testing::ProcessResult found = testing::RunCommand(
+        server.On() + "timeout 20 xdotool search --sync --onlyvisible --name " + "'^comicshow$'");
+    window_ = found.standardOutput.substr(0, found.standardOutput.find('\n'));
+  }
+  ~ShowProcess() {
+    if (pid_ > 0 && exitCode_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ShowProcess(const ShowProcess&) = delete;
+  ShowProcess& operator=(const ShowProcess&) = delete;
+
+  const std::string& Window() const { return window_; }
+  pid_t Pid() const { return pid_; }
+  void Signal(int signalNumber) const { ::kill(pid_, signalNumber); }
+  // Waits for the show to end; its exit code, or -1 if it has not within `seconds`.
+  int Wait(int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (exitCode_ < 0 && Clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return exitCode_;
+  }
+  // Waits until the trace holds `event`.
+  bool WaitForEvent(const std::string& event, int seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+      for (const std::string& line : testing::ReadLines(directory_ / "trace.txt")) {
+        if (line.find(' ' + event) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  std::filesystem::path directory_;
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  std::string window_;
+};
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bytes;
+  Rgb At(int x, int y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    return Rgb{bytes[at], bytes[at + 1], bytes[at + 2]};
+  }
+};
+
+RgbImage ReadPpm(const std::filesystem::path& path) {
+  RgbImage image;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> image.width >> image.height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0) return {};
+  image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  in.read(reinterpret_cast<char*>(image.bytes.data()),
+          static_cast<std::streamsize>(image.bytes.size()));
+  if (!in) return {};
+  return image;
+}
+
+int ColorDistance(Rgb a, Rgb b) {
+  return std::max(
+      {std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+}
+
+// What is wrong with `window` as a picture of `model` filling a window of
+// `width` x `height`; empty when nothing is.
+std::vector<std::string> PictureFaults(const RgbImage& window, const Screen& model, int width,
+                                       int height) {
+  std::vector<std::string> faults;
+  if (window.width != width || window.height != height) {
+    faults.push_back("window is " + std::to_string(window.width) + "x" +
+                     std::to_string(window.height));
+    return faults;
+  }
+  // The 640x350 picture fills the largest 4:3 rectangle, centred, black around it.
+  const int pictureWidth = std::min(width, height * 4 / 3);
+  const int pictureHeight = pictureWidth * 3 / 4;
+  const int left = (width - pictureWidth) / 2;
+  const int top = (height - pictureHeight) / 2;
+  auto windowAt = [&](int x, int y) {
+    // The window pixel that holds the centre of picture pixel (x, y).
+    return window.At(left + (2 * x + 1) * pictureWidth / (2 * ScreenWidth),
+                     top + (2 * y + 1) * pictureHeight / (2 * ScreenHeight));
+  };
+  auto where = [](int x, int y) {
+    return " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+  };
+  const Rgb black{0, 0, 0};
+  if (left > 0 && window.At(left / 2, height / 2) != black) faults.push_back("left bar not black");
+  if (left > 0 && window.At(width - 1 - left / 2, height / 2) != black) {
+    faults.push_back("right bar not black");
+  }
+  if (top > 0 && window.At(width / 2, top / 2) != black) faults.push_back("top bar not black");
+  if (top > 0 && window.At(width / 2, height - 1 - top / 2) != black) {
+    faults.push_back("bottom bar not black");
+  }
+  // Where the picture is even, the window shows its colour: the whole picture
+  // is there and in its place, corners and edges included.
+  for (int y = 1; y < ScreenHeight - 1; y += 7) {
+    for (int x = 1; x < ScreenWidth - 1; x += 9) {
+      bool even = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx)
+          even = even && model.Pixel(x + dx, y + dy) == model.Pixel(x, y);
+      }
+      if (even && ColorDistance(windowAt(x, y), model.PixelRgb(x, y)) > 8) {
+        faults.push_back("picture differs" + where(x, y));
+      }
+    }
+  }
+  for (int corner : {0, 1, 2, 3}) {
+    const int x = corner % 2 ? ScreenWidth - 1 : 0;
+    const int y = corner / 2 ? ScreenHeight - 1 : 0;
+    if (ColorDistance(windowAt(x, y), model.PixelRgb(x, y)) > 8)
+      faults.push_back("corner" + where(x, y));
+  }
+  // Every pixel of a one-pixel line running straight across or down: at its
+  // centre the window shows at least half the line's colour.
+  for (int y = 1; y < ScreenHeight - 1; ++y) {
+    for (int x = 1; x < ScreenWidth - 1; ++x) {
+      const int line = model.Pixel(x, y);
+      const int ground = model.Pixel(x - 1, y);
+      if (line == ground) continue;
+      const bool down = model.Pixel(x + 1, y) == ground && model.Pixel(x, y - 1) == line &&
+                        model.Pixel(x, y + 1) == line;
+      const bool across = model.Pixel(x, y - 1) == model.Pixel(x, y + 1) &&
+                          model.Pixel(x, y - 1) != line && ground == line &&
+                          model.Pixel(x + 1, y) == line;
+      if (!down && !across) continue;
+      const Rgb lineColor = model.PixelRgb(x, y);
+      const Rgb groundColor = down ? model.PixelRgb(x - 1, y) : model.PixelRgb(x, y - 1);
+      const Rgb shown = windowAt(x, y);
+      // Closer to the line's colour than to the ground's, channel by channel summed.
+      const int toLine = std::abs(shown.red - lineColor.red) +
+                         std::abs(shown.green - lineColor.green) +
+                         std::abs(shown.blue - lineColor.blue);
+      const int toGround = std::abs(shown.red - groundColor.red) +
+                           std::abs(shown.green - groundColor.green) +
+                           std::abs(shown.blue - groundColor.blue);
+      if (toLine > toGround + 6) faults.push_back("thin line fades" + where(x, y));
+    }
+  }
+  return faults;
+}
+
+struct WindowStep {
+  std::string action;  // an xdotool command on the window
+  int width;
+  int height;
+};
+
+TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreenAndBack) {
+  if (!HaveXvfb())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
+  // The model the window shows at the prompt, from a headless run.
+  const testing::ShowRun headless = testing::RunShowHeadless(HeadlessSettings{});
+  ASSERT_EQ(headless.screens.size(), 3U);
+  const Screen& comic = headless.screens[2];
+
+  XServer server(1920, 1080);
+  ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+  const auto directory = testing::ScratchDirectory("window_pictures");
+  ShowProcess show(server, "SDL_AUDIODRIVER=dummy", directory);
+  ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
+  const std::string window = show.Window();
+  auto xdotool = [&](const std::string& arguments) {
+    const testing::ProcessResult result = testing::RunCommand(server.On() + "xdotool " + arguments);
+    EXPECT_EQ(result.exitCode, 0) << arguments << ": " << result.standardError;
+  };
+  xdotool("windowfocus --sync " + window);
+  // SDL's software renderer draws the window: no GL library is loaded.
+  for (const std::string& mapping :
+       testing::ReadLines("/proc/" + std::to_string(show.Pid()) + "/maps")) {
+    EXPECT_EQ(mapping.find("libGL"), std::string::npos) << mapping;
+  }
+  xdotool("key space");
+  ASSERT_TRUE(show.WaitForEvent("screen comic", 30));
+
+  const WindowStep steps[] = {
+      // As the show drew it, frame on frame, in the window's first size.
+      {"", 960, 720},
+      {"windowsize --sync " + window + " 640 480", 640, 480},
+      {"windowsize --sync " + window + " 1000 750", 1000, 750},
+      // The X server reads back only a window that lies wholly on the screen.
+      {"windowmove --sync " + window + " 0 0 windowsize --sync " + window + " 1920 1080", 1920,
+       1080},
+      {"windowsize --sync " + window + " 640 480", 640, 480},
+      // Full screen with no window manager: the window covers the screen...
+      {"key alt+Return", 1920, 1080},
+      // ...and goes back to where it was, the picture whole again.
+      {"key alt+Return", 640, 480},
+  };
+  const std::string grab = server.On() + testing::Quote(GRAB_WINDOW_BINARY) + " " + window + " " +
+                           testing::Quote((directory / "window.ppm").string());
+  auto check = [&](const WindowStep& step, const std::string& context) {
+    if (!step.action.empty()) xdotool(step.action);
+    // The window redraws in its own time: look until it shows the picture.
+    std::vector<std::string> faults{"never grabbed"};
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!faults.empty() && Clock::now() < deadline) {
+      if (testing::RunCommand(grab).exitCode != 0) continue;
+      faults = PictureFaults(ReadPpm(directory / "window.ppm"), comic, step.width, step.height);
+    }
+    std::string first;
+    for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i) {
+      first += faults[i] + "; ";
+    }
+    EXPECT_TRUE(faults.empty()) << context << step.action << " (" << step.width << "x"
+                                << step.height << "): " << faults.size() << " faults: " << first;
+  };
+  for (const WindowStep& step : steps) check(step, "");
+
+  // With a window manager, full screen is the manager's to grant.
+  if (testing::RunCommand("command -v openbox").exitCode == 0) {
+    const pid_t manager = ::fork();
+    if (manager == 0) {
+      ::setenv("DISPLAY", server.Display().c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The manager has taken the window over once it has put the window on a
+    // desktop, and the window takes the focus once it is mapped again in its frame.
+    auto managed = [&] {
+      return testing::RunCommand(server.On() + "xdotool get_desktop_for_window " + window)
+                     .exitCode == 0 &&
+             testing::RunCommand(server.On() + "xdotool windowfocus --sync " + window).exitCode ==
+                 0;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!managed() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    check({"key alt+Return", 1920, 1080}, "with a window manager: ");
+    check({"key alt+Return", 640, 480}, "with a window manager: ");
+    xdotool("key Return");
+    EXPECT_EQ(show.Wait(20), 0);
+    ::kill(manager, SIGTERM);
+    ::waitpid(manager, nullptr, 0);
+  } else {
+    xdotool("key Return");
+    EXPECT_EQ(show.Wait(20), 0);
+  }
+}
+
+TEST(Window, WithoutASoundCardOneLineOfOurOwnSaysSo) {
+  if (!HaveXvfb())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+  const auto directory = testing::ScratchDirectory("window_no_sound");
+  // ALSA asked for a device that does not exist, as on a machine without a card.
+  ShowProcess show(server, "SDL_AUDIODRIVER=alsa AUDIODEV=comicshow_no_such_device", directory);
+  ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
+  ASSERT_TRUE(show.WaitForEvent("tone", 20));
+  show.Signal(SIGTERM);
+  EXPECT_EQ(show.Wait(20), 128 + SIGTERM);
+  const std::vector<std::string> lines = testing::ReadLines(directory / "stderr.txt");
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  ASSERT_EQ(lines.size(), 1U) << all;
+  EXPECT_EQ(lines[0].rfind("comicshow: warning: no sound device (", 0), 0U) << lines[0];
+  EXPECT_NE(lines[0].find("the show plays silently"), std::string::npos) << lines[0];
+}
+
+// Whether one of the process's threads is SDL's audio thread.
+bool HasAudioThread(pid_t pid) {
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::vector<std::string> name = testing::ReadLines(task.path() / "comm");
+    if (!name.empty() && name[0].rfind("SDLAudio", 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
+  if (!HaveXvfb()) {
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
+  }
+  // With a GL renderer the process has threads of the GL stack's own, which
+  // the signal may be delivered to instead of the waiting one.
+  for (const std::string renderer : {"", "SDL_RENDER_DRIVER=opengl"}) {
+    XServer server(1024, 768);
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const auto directory = testing::ScratchDirectory("window_prompt_signal");
+    ShowProcess show(server, "SDL_AUDIODRIVER=dummy " + renderer, directory);
+    ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
+    ASSERT_EQ(testing::RunCommand(server.On() + "xdotool key --window " + show.Window() + " space")
+                  .exitCode,
+              0);
+    ASSERT_TRUE(show.WaitForEvent("screen comic", 30)) << renderer;
+    // The sound device's thread ends once the last tone has played: from then
+    // on the prompt waits for an event with nothing to wake it.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (HasAudioThread(show.Pid()) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(HasAudioThread(show.Pid())) << renderer << ": the sound device was never closed";
+    show.Signal(SIGTERM);
+    EXPECT_EQ(show.Wait(20), 128 + SIGTERM) << renderer;
+    const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
+    ASSERT_FALSE(lines.empty()) << renderer;
+    EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit 143") << renderer;
   }
 }
 
