@@ -192,8 +192,12 @@ class ShowProcess {
   ShowProcess(const XServer& server, const std::string& environment,
               const std::filesystem::path& directory)
       : directory_(directory) {
-    const std::string command = "exec env DISPLAY=" + server.Display() + " " + environment + " " +
-                                testsupport::Quote(COMICSHOW_BINARY) + " --trace " +
+    // A sanitized build may ask for other sanitizer settings for the windowed program.
+    const char* windowAsan = std::getenv("WINDOW_ASAN_OPTIONS");
+    const std::string asan =
+        windowAsan != nullptr ? "ASAN_OPTIONS=" + testsupport::Quote(windowAsan) + " " : "";
+    const std::string command = "exec env DISPLAY=" + server.Display() + " " + asan + environment +
+                                " " + testsupport::Quote(COMICSHOW_BINARY) + " --trace " +
                                 testsupport::Quote((directory / "trace.txt").string()) + " 2>" +
                                 testsupport::Quote((directory / "stderr.txt").string());
     pid_ = ::fork();
