@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all setup configure build run run-window show test bench install deb clean
+.PHONY: all setup configure build run run-window show test bench install deb web clean
 
 all: build
 
@@ -49,6 +49,18 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
 
+# Both programs as static pages in $(BUILD)/web. The browser build runs the native build's
+# font and screen compilers, so those are built first.
+WEB_BUILD ?= $(BUILD)-web
+web:
+	bash scripts/setup.sh web
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target fontbake screen_compiler
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DHOST_TOOLS_DIR=$(abspath $(BUILD))/tools \
+	  -DWEB_OUTPUT_DIR=$(abspath $(BUILD))/web $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
 # DESTDIR is honoured by cmake --install as it is by make.
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -61,4 +73,4 @@ deb:
 	@ls $(BUILD)/package/*.deb
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)

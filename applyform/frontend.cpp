@@ -1,9 +1,13 @@
 #include "applyform/frontend.h"
 
-#include "console/door_display.h"
 #include "console/headless_display.h"
+#ifdef __EMSCRIPTEN__
+#include "console/web_display.h"
+#else
+#include "console/door_display.h"
 #include "console/terminal_display.h"
 #include "console/window_display.h"
+#endif
 
 namespace applyform {
 
@@ -16,6 +20,14 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
     frontend.keys = std::make_unique<console::ScriptOnlyKeys>(std::move(script));
     return frontend;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the page is the only device there is: its canvas, keyboard and timers.
+  (void)error;
+  frontend.display = console::OpenWebDisplay();
+  frontend.clock = std::make_unique<console::PageClock>();
+  frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);
+  return frontend;
+#else
   if (options.window) {
     frontend.display = console::OpenWindowDisplay(error);
   } else if (options.door) {
@@ -32,6 +44,7 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
   frontend.clock = std::make_unique<console::RealClock>();
   frontend.keys = std::make_unique<console::KeyboardKeys>(std::move(script), *frontend.display);
   return frontend;
+#endif
 }
 
 }  // namespace applyform

@@ -6,6 +6,7 @@ function(bake_font)
   if(NOT EXISTS "${BF_FONT}")
     message(FATAL_ERROR "Font ${BF_FONT} not found: install Debian's fonts-pc (make setup)")
   endif()
+  # In the browser build fontbake is the host's, imported from the native build.
   add_custom_command(
     OUTPUT ${BF_OUTPUT}
     COMMAND fontbake --font ${BF_FONT} --out ${BF_OUTPUT} --name ${BF_NAME}

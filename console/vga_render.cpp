@@ -17,6 +17,8 @@ constexpr bool RepeatsEighthColumn(std::uint8_t code) {
   return code >= 0xC0 && code <= 0xDF;
 }
 
+constexpr int PictureWidthPx = ScreenColumns * VgaCellWidthPx;  // 720
+
 }  // namespace
 
 RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows, bool blinkOn) {
@@ -50,6 +52,51 @@ RgbImage RenderTextCells(std::span<const std::uint8_t> cells, int rows, bool bli
     }
   }
   return image;
+}
+
+BlinkPhases VgaBlinkPhasesAt(std::int64_t elapsedMs) {
+  const std::int64_t frame = elapsedMs * VgaFramesPerSecond / 1000;
+  return {(frame / VgaCursorPhaseFrames) % 2 == 0, (frame / VgaBlinkPhaseFrames) % 2 == 0};
+}
+
+RgbImage ComposeVgaPicture(const TextScreen& screen, const CursorState& cursor,
+                           BlinkPhases phases) {
+  RgbImage image = RenderTextCells(screen.bytes, ScreenRows, phases.textOn);
+  if (!cursor.Visible() || !phases.cursorOn) return image;
+  // The cursor in the foreground colour of its cell, across all nine columns.
+  const CursorLines lines = VgaCursorLines(cursor.shape);
+  const Rgb colour = CgaPalette[static_cast<std::size_t>(
+      Foreground(screen.Cell(cursor.column, cursor.row).attribute))];
+  for (int line = lines.first; line <= lines.last; ++line) {
+    const int y = (cursor.row - 1) * VgaCellHeightPx + line;
+    for (int x = 0; x < VgaCellWidthPx; ++x) {
+      const auto at = static_cast<std::size_t>(
+          (y * PictureWidthPx + (cursor.column - 1) * VgaCellWidthPx + x) * 3);
+      image.rgb[at] = colour.red;
+      image.rgb[at + 1] = colour.green;
+      image.rgb[at + 2] = colour.blue;
+    }
+  }
+  return image;
+}
+
+// The program sets the cursor in the CGA's terms, scan lines 0-7 of an 8-line cell; the
+// VGA BIOS's cursor emulation carries such a shape over to the 16-line cell. Here lines 0-3
+// keep their number (a cursor at the top of the cell stays there) and lines 4-7 keep their
+// place against the cell's bottom, 7 lines further down: the CGA's last line, 7, becomes
+// 14, the lowest line the VGA cursor covers in its own modes (line 15 is the gap above the
+// next row). The BIOS's default underline 0x0607 thus becomes lines 13-14, the VGA's own
+// default cursor 0x0D0E, and the program's 0x0506 becomes lines 12-13. Values past 7 are
+// lines of the 16-line cell already. Bit 5 of the start line turns the cursor off, and so
+// does an end above the start.
+CursorLines VgaCursorLines(std::uint16_t shape) {
+  if ((shape & 0x2000) != 0) return {};
+  const int start = (shape >> 8) & 0x1F;
+  const int end = shape & 0x1F;
+  if (end < start) return {};
+  if (end > 7) return {start, std::min(end, VgaCellHeightPx - 1)};
+  auto toVga = [](int line) { return line < 4 ? line : line + 7; };
+  return {toVga(start), toVga(end)};
 }
 
 }  // namespace console

@@ -25,15 +25,6 @@ namespace {
 constexpr int PictureWidthPx = ScreenColumns * VgaCellWidthPx;  // 720
 constexpr int PictureHeightPx = ScreenRows * VgaCellHeightPx;   // 400
 
-// The VGA's text modes run at 70 frames a second. Its cursor blinks every 8 frames (8 on,
-// 8 off) and blinking characters at half that rate, every 16 frames: the blink rate
-// register's VGA value (Intel 815 Graphics Controller PRM, CR82 "Blink Rate Control": VGA
-// default 83h, 8 vertical syncs a cursor phase, character blink at a 50 % duty cycle of
-// twice the cursor's period; FreeVGA, "Manipulating the Text-mode Cursor", Blink Rate).
-constexpr int FramesPerSecond = 70;
-constexpr int CursorPhaseFrames = 8;
-constexpr int BlinkPhaseFrames = 16;
-
 // The bell: a square wave at the pitch of the PC BIOS's beep (timer count 1331 of the
 // 1.193182 MHz clock, 896 Hz), short, at a moderate level.
 constexpr int BeepSampleRateHz = 44100;
@@ -238,16 +229,16 @@ class WindowDisplay final : public Display {
   std::optional<std::int64_t> NextChangeMs(std::int64_t nowMs) const {
     std::optional<std::int64_t> next;
     auto consider = [&](int phaseFrames) {
-      const std::int64_t frame = (nowMs - startMs_) * FramesPerSecond / 1000;
+      const std::int64_t frame = (nowMs - startMs_) * VgaFramesPerSecond / 1000;
       const std::int64_t nextFrame = (frame / phaseFrames + 1) * phaseFrames;
       // The first millisecond in which the frame count has reached nextFrame.
       const std::int64_t atMs =
-          startMs_ + (nextFrame * 1000 + FramesPerSecond - 1) / FramesPerSecond;
+          startMs_ + (nextFrame * 1000 + VgaFramesPerSecond - 1) / VgaFramesPerSecond;
       next = next ? std::min(*next, atMs) : atMs;
     };
     if (!hidden_ && havePicture_) {
-      if (CursorShows()) consider(CursorPhaseFrames);
-      if (blinking_) consider(BlinkPhaseFrames);
+      if (CursorShows()) consider(VgaCursorPhaseFrames);
+      if (blinking_) consider(VgaBlinkPhaseFrames);
     }
     if (beepEndMs_) next = next ? std::min(*next, *beepEndMs_) : *beepEndMs_;
     return next;
@@ -505,32 +496,6 @@ void DefaultWindowSize(int& width, int& height) {
 
 }  // namespace
 
-BlinkPhases VgaBlinkPhasesAt(std::int64_t elapsedMs) {
-  const std::int64_t frame = elapsedMs * FramesPerSecond / 1000;
-  return {(frame / CursorPhaseFrames) % 2 == 0, (frame / BlinkPhaseFrames) % 2 == 0};
-}
-
-RgbImage ComposeVgaPicture(const TextScreen& screen, const CursorState& cursor,
-                           BlinkPhases phases) {
-  RgbImage image = RenderTextCells(screen.bytes, ScreenRows, phases.textOn);
-  if (!cursor.Visible() || !phases.cursorOn) return image;
-  // The cursor in the foreground colour of its cell, across all nine columns.
-  const CursorLines lines = VgaCursorLines(cursor.shape);
-  const Rgb colour = CgaPalette[static_cast<std::size_t>(
-      Foreground(screen.Cell(cursor.column, cursor.row).attribute))];
-  for (int line = lines.first; line <= lines.last; ++line) {
-    const int y = (cursor.row - 1) * VgaCellHeightPx + line;
-    for (int x = 0; x < VgaCellWidthPx; ++x) {
-      const auto at = static_cast<std::size_t>(
-          (y * PictureWidthPx + (cursor.column - 1) * VgaCellWidthPx + x) * 3);
-      image.rgb[at] = colour.red;
-      image.rgb[at + 1] = colour.green;
-      image.rgb[at + 2] = colour.blue;
-    }
-  }
-  return image;
-}
-
 PictureLayout LayOutPicture(int drawableWidth, int drawableHeight) {
   PictureLayout layout;
   if (drawableWidth * 3 >= drawableHeight * 4) {
@@ -545,25 +510,6 @@ PictureLayout LayOutPicture(int drawableWidth, int drawableHeight) {
   layout.wholeX = std::max(1, layout.width / PictureWidthPx);
   layout.wholeY = std::max(1, layout.height / PictureHeightPx);
   return layout;
-}
-
-// The program sets the cursor in the CGA's terms, scan lines 0-7 of an 8-line cell; the
-// VGA BIOS's cursor emulation carries such a shape over to the 16-line cell. Here lines 0-3
-// keep their number (a cursor at the top of the cell stays there) and lines 4-7 keep their
-// place against the cell's bottom, 7 lines further down: the CGA's last line, 7, becomes
-// 14, the lowest line the VGA cursor covers in its own modes (line 15 is the gap above the
-// next row). The BIOS's default underline 0x0607 thus becomes lines 13-14, the VGA's own
-// default cursor 0x0D0E, and the program's 0x0506 becomes lines 12-13. Values past 7 are
-// lines of the 16-line cell already. Bit 5 of the start line turns the cursor off, and so
-// does an end above the start.
-CursorLines VgaCursorLines(std::uint16_t shape) {
-  if ((shape & 0x2000) != 0) return {};
-  const int start = (shape >> 8) & 0x1F;
-  const int end = shape & 0x1F;
-  if (end < start) return {};
-  if (end > 7) return {start, std::min(end, VgaCellHeightPx - 1)};
-  auto toVga = [](int line) { return line < 4 ? line : line + 7; };
-  return {toVga(start), toVga(end)};
 }
 
 std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {

@@ -25,23 +25,4 @@ struct PictureLayout {
 };
 PictureLayout LayOutPicture(int drawableWidth, int drawableHeight);
 
-// The scan lines the hardware cursor covers in a 16-line VGA cell, for a shape given as
-// the program sets it, in the 8-line cell of the CGA. first > last: nothing shown.
-struct CursorLines {
-  int first = 0, last = -1;
-};
-CursorLines VgaCursorLines(std::uint16_t shape);
-
-// The VGA's blink phases a time after it started: the cursor shows for 8 frames of the 70
-// a second and hides for 8; blinking characters show for 16 and hide for 16.
-struct BlinkPhases {
-  bool cursorOn = true;
-  bool textOn = true;
-  friend bool operator==(const BlinkPhases&, const BlinkPhases&) = default;
-};
-BlinkPhases VgaBlinkPhasesAt(std::int64_t elapsedMs);
-
-// The 720x400 picture the VGA puts out for the screen and its cursor in those phases.
-RgbImage ComposeVgaPicture(const TextScreen& screen, const CursorState& cursor, BlinkPhases phases);
-
 }  // namespace console

@@ -60,6 +60,9 @@ test_packages=(
 web_packages=(
   emscripten            # compiles the programs to WebAssembly
   node-acorn            # emscripten's optimiser at -O2
+  chromium              # make web's pages checked in a real browser
+  chromium-driver       # drives it
+  python3-selenium      # from a test script
 )
 
 deb_packages=(

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Both programs' pages: built with emscripten (make web), then driven in a headless Chromium
+# and compared with the native programs run headless with the same keys.
+set -euo pipefail
+make build web
+/usr/bin/python3 tests/web/web_test.py --web-dir build/web --bin-dir build/bin \
+  --probe-dir build-web/probe

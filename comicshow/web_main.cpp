@@ -1,0 +1,16 @@
+// comicshow in a browser page: the show on the page's canvas, speaker and keyboard.
+#include <emscripten.h>
+
+#include "machine.h"
+#include "show.h"
+#include "web_backend.h"
+
+EM_JS(void, PageProgramEnded, (int exitCode), { Page.programEnded(exitCode); });
+
+int main() {
+  comicshow::WebBackend backend;
+  comicshow::Machine machine(backend, nullptr);
+  const int exitCode = comicshow::PlayShow(machine);
+  PageProgramEnded(exitCode);
+  return exitCode;
+}
