@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -27,6 +26,7 @@
 #include "console/text_screen.h"
 #include "form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/virtual_terminal.h"
@@ -205,27 +205,7 @@ console::TextScreen HeadlessScreen(const fs::path& directory, std::string_view k
   return screen;
 }
 
-struct Png {
-  int widthPx = 0, heightPx = 0;
-  std::vector<std::uint8_t> rgb;
-  console::Rgb At(int x, int y) const {
-    const auto at = static_cast<std::size_t>((y * widthPx + x) * 3);
-    return {rgb[at], rgb[at + 1], rgb[at + 2]};
-  }
-};
-
-Png ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Png png;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-  image.format = PNG_FORMAT_RGB;
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return {};
-  png.widthPx = static_cast<int>(image.width);
-  png.heightPx = static_cast<int>(image.height);
-  return png;
-}
+using testsupport::ReadPng;
 
 // Key bytes as a BBS terminal sends them.
 constexpr std::string_view Right = "\x1b[C";
@@ -279,8 +259,8 @@ TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
                               Quoted(Dir() / "menu.ans") + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  const Png ours = ReadPng(Dir() / "png" / "menu.png");
-  const Png theirs = ReadPng(Dir() / "door.png");
+  const console::RgbImage ours = ReadPng(Dir() / "png" / "menu.png");
+  const console::RgbImage theirs = ReadPng(Dir() / "door.png");
   ASSERT_GT(ours.widthPx, 0);
   ASSERT_GT(theirs.widthPx, 0);
   // Cells of 8 or 9 pixels by 16: the width tells.

@@ -16,6 +16,7 @@
 
 #include "console/window_display.h"
 #include "form_test_support.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/x_session.h"
 
 namespace applyform {
@@ -35,7 +36,7 @@ console::RgbImage HeadlessPicture(const fs::path& dir, const std::string& keys) 
                               "' --screenshot '" + png.string() + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << command;
-  const console::RgbImage picture = testsupport::ReadPng(png.string());
+  const console::RgbImage picture = testsupport::ReadPng(png, testsupport::PngStorage::Rgb8);
   fs::remove(png);
   return picture;
 }

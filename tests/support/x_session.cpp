@@ -5,7 +5,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -254,33 +253,5 @@ bool XProgram::WaitForExit(int timeoutMs) {
   return true;
 }
 
-console::RgbImage ReadPng(const std::string& path) {
-  console::RgbImage image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return image;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return {};
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return {};
-  }
-  image.widthPx = static_cast<int>(png_get_image_width(png, info));
-  image.heightPx = static_cast<int>(png_get_image_height(png, info));
-  image.rgb.resize(static_cast<std::size_t>(image.widthPx * image.heightPx * 3));
-  for (int y = 0; y < image.heightPx; ++y) {
-    png_read_row(png, &image.rgb[static_cast<std::size_t>(y * image.widthPx * 3)], nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return image;
-}
 
 }  // namespace testsupport
