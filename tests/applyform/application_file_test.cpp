@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "form_test_support.h"
+#include "tests/support/process.h"
 
 namespace applyform {
 namespace {
@@ -289,7 +290,7 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
   ::close(errPipe[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitCode = testsupport::ExitCodeOf(status);
   return run;
 }
 

@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +26,7 @@
 #include "form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/virtual_terminal.h"
@@ -35,17 +35,12 @@ namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::NowMs;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 // Limits only end a test that has already failed.
 constexpr int TimeoutMs = 10000;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The caller's end of a connection to a door: what arrives goes through the BBS reader into
 // a terminal emulator.
@@ -167,7 +162,7 @@ class DoorProcess {
     if (::poll(&done, 1, timeoutMs) <= 0) return std::nullopt;
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    exitCode_ = testsupport::ExitCodeOf(status);
     return exitCode_;
   }
   pid_t Pid() const { return pid_; }

@@ -1,5 +1,7 @@
 #include "tests/support/x_session.h"
 
+#include "tests/support/process.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,12 +24,6 @@ namespace testsupport {
 
 namespace {
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Waits for condition, looking every few milliseconds, up to timeoutMs.
 template <typename Condition>
 bool WaitFor(Condition condition, int timeoutMs) {
@@ -39,10 +35,8 @@ bool WaitFor(Condition condition, int timeoutMs) {
   return true;
 }
 
-[[noreturn]] void Exec(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+[[noreturn]] void Exec(std::vector<std::string> argv) {
+  const std::vector<char*> args = ExecArray(argv);
   execvp(args[0], args.data());
   _exit(127);
 }
@@ -249,9 +243,8 @@ bool XProgram::WaitForExit(int timeoutMs) {
   const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
   if (!ended) return false;
   pid_ = -1;
-  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  exitCode_ = ExitCodeOf(status);
   return true;
 }
-
 
 }  // namespace testsupport
