@@ -25,6 +25,7 @@
 #include "console/text_screen.h"
 #include "form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
+#include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
@@ -242,7 +243,7 @@ class DoorEndToEnd : public testsupport::InTempDirectory {
 // draws the bytes in the colours of the headless picture, and every block glyph went out
 // as its one code page 437 byte.
 TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
-  if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ansilove";
+  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
   const console::TextScreen menu = HeadlessScreen(Dir() / "bin", "");
   ASSERT_EQ(HeadlessRun(Dir() / "png", "", "menu.png"), 124);
 
@@ -250,9 +251,7 @@ TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
   const std::string bytes = door.Connection().Received();
   WriteBytes(Dir() / "menu.ans", bytes);
-  const std::string command = "ansilove -q -o " + Quoted(Dir() / "door.png") + " " +
-                              Quoted(Dir() / "menu.ans") + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(testsupport::RenderWithAnsilove(Dir() / "menu.ans", Dir() / "door.png", false), "");
 
   const console::RgbImage ours = ReadPng(Dir() / "png" / "menu.png");
   const console::RgbImage theirs = ReadPng(Dir() / "door.png");

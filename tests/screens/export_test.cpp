@@ -19,6 +19,7 @@
 #include "console/vga_font.h"
 #include "console/vga_render.h"
 #include "screens/catalogue.h"
+#include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -195,14 +196,12 @@ TEST_F(ExportTest, FailuresComeBackAsMessages) {
 
 // ansilove reads the SAUCE record: with 9-pixel spacing and 25 rows it draws 720x400.
 TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
-  if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ansilove";
+  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
   ASSERT_EQ(applyform::ExportScreens(dir_), 0);
   for (const screens::StoredImage* image : {&screens::MainMenuScreen, &screens::ExitScreen}) {
     const std::string name(image->name);
     const fs::path out = dir_ / (name + ".ansilove.png");
-    const std::string command = "ansilove -S -q -o '" + out.string() + "' '" +
-                                (dir_ / (name + ".ans")).string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(testsupport::RenderWithAnsilove(dir_ / (name + ".ans"), out, true), "");
     const console::RgbImage png = ReadPng(out);
     ASSERT_EQ(png.widthPx, 720) << name;
     ASSERT_EQ(png.heightPx, image->rows * 16) << name;
