@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "console/cp437.h"
@@ -12,6 +13,8 @@
 namespace applyform {
 
 namespace {
+
+std::string fileFailure;
 
 // The file as the system holds it, with a buffer in front of it. A failed transfer is
 // remembered as a code until the next check looks at it.
@@ -34,12 +37,16 @@ class BufferedFile {
 
   // The code of the first failure since the last check, 0 if none.
   int TakeError() { return std::exchange(error_, 0); }
+  // That failure in words, for a file of this name.
+  std::string Reason(const std::string& name) const {
+    return failedTo_ + " " + name + ": " + cause_;
+  }
 
   // Hands the rest of the buffer over and closes; the error of either is kept.
   void Close() {
     Flush();
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && error_ == 0) error_ = RuntimeErrorCode(errno);
+    if (::close(fd) != 0 && error_ == 0) Fail(RuntimeErrorCode(errno), "cannot close", errno);
   }
 
  private:
@@ -52,20 +59,32 @@ class BufferedFile {
       written = ::write(fd_, buffer_.data(), count);
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
-      error_ = RuntimeErrorCode(errno);
+      Fail(RuntimeErrorCode(errno), "cannot write", errno);
     } else if (static_cast<std::size_t>(written) < count) {
-      error_ = CodeDiskWriteError;  // a full disk takes part of the buffer and no more
+      // A full disk takes part of the buffer and no more.
+      Fail(CodeDiskWriteError, "cannot write", 0);
     }
+  }
+
+  void Fail(int code, const char* failedTo, int errnoValue) {
+    error_ = code;
+    failedTo_ = failedTo;
+    cause_ = errnoValue != 0 ? std::strerror(errnoValue)
+                             : "the file system took only part of a write (no room left?)";
   }
 
   int fd_;
   std::array<char, WriteBufferBytes> buffer_{};
   std::size_t used_ = 0;
   int error_ = 0;
+  std::string failedTo_;
+  std::string cause_;
 };
 
-void Check(console::Console& console, BufferedFile& file, std::size_t site) {
+void Check(console::Console& console, BufferedFile& file, std::size_t site,
+           const std::string& name) {
   if (const int code = file.TakeError(); code != 0) {
+    fileFailure = file.Reason(name);
     RuntimeErrorHalt(console, code, CheckSites[site]);
   }
 }
@@ -126,21 +145,34 @@ std::optional<std::string> ApplicationFileName(std::string_view prefix) {
 }
 
 void WriteApplicationFile(console::Console& console, const ApplicationAnswers& answers) {
-  const std::optional<std::string> name = ApplicationFileName(answers[Answer::filePrefix]);
-  if (!name) RuntimeErrorHalt(console, CodeRefusedName, CheckSites[CreateCheck]);
+  const std::string& prefix = answers[Answer::filePrefix];
+  const std::optional<std::string> name = ApplicationFileName(prefix);
+  if (!name) {
+    fileFailure = "the prefix \"" + console::EscapedForMessage(prefix) +
+                  "\" would name a file outside the current directory or cut its name short";
+    RuntimeErrorHalt(console, CodeRefusedName, CheckSites[CreateCheck]);
+  }
 
   // Symbolic links of that name are followed, as any program's output to a name would be.
   const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RuntimeErrorHalt(console, RuntimeErrorCode(errno), CheckSites[CreateCheck]);
+  if (fd < 0) {
+    const int openErrno = errno;
+    fileFailure = "cannot create " + *name + ": " + std::strerror(openErrno);
+    RuntimeErrorHalt(console, RuntimeErrorCode(openErrno), CheckSites[CreateCheck]);
+  }
   BufferedFile file(fd);
 
   for (std::size_t index = 0; index < FileLines.size(); ++index) {
     file.Write(FileLineText(FileLines[index], answers));
     file.Write(FileLineEnd);
-    Check(console, file, LineCheck(index + 1));
+    Check(console, file, LineCheck(index + 1), *name);
   }
   file.Close();
-  Check(console, file, CloseCheck);
+  Check(console, file, CloseCheck, *name);
+}
+
+const std::string& ApplicationFileFailure() {
+  return fileFailure;
 }
 
 }  // namespace applyform

@@ -194,4 +194,10 @@ std::optional<std::string> ApplicationFileName(std::string_view prefix);
 // failure ends the program through RuntimeErrorHalt.
 void WriteApplicationFile(console::Console& console, const ApplicationAnswers& answers);
 
+// What went wrong with the file, in words, once a failure has ended the program: the file's
+// name and the system's reason ("cannot write ZED-vnt!.app: No space left on device"). The
+// run-time error message on the screen stays as it is; this one is for standard error,
+// after the terminal is given back. Empty while nothing has failed.
+const std::string& ApplicationFileFailure();
+
 }  // namespace applyform

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "applyform/exit_codes.h"
 #include "console/ansi_art.h"
 #include "console/png_writer.h"
 #include "console/vga_render.h"
@@ -75,9 +76,12 @@ std::string WritePng(std::span<const std::uint8_t> cells, int rows,
 int ExportScreens(const std::filesystem::path& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
+  if (!error && !std::filesystem::is_directory(dir, error) && !error) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  }
   if (error) {
     std::cerr << "applyform: cannot create " << dir.string() << ": " << error.message() << "\n";
-    return 1;
+    return ExitUsage;
   }
   for (const screens::StoredImage* image : screens::Catalogue()) {
     const std::string name(image->name);
@@ -90,7 +94,7 @@ int ExportScreens(const std::filesystem::path& dir) {
     if (message.empty()) message = WritePng(image->bytes, image->rows, dir / (name + ".png"));
     if (!message.empty()) {
       std::cerr << "applyform: " << message << "\n";
-      return 1;
+      return ExitOutputFailed;
     }
   }
   return 0;

@@ -11,7 +11,8 @@
 namespace applyform {
 
 // Writes NAME.bin, NAME.ans and NAME.png for every image of the catalogue into dir (which
-// is created if missing). Returns the exit code: 0, or 1 after a message on standard error.
+// is created if missing). Returns the exit code: 0; ExitUsage when the folder cannot be made,
+// ExitOutputFailed when a file cannot be written, each after a line on standard error.
 int ExportScreens(const std::filesystem::path& dir);
 
 // cells: rows * 160 bytes in TextScreen layout. Each returns an error message, empty on

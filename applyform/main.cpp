@@ -1,5 +1,9 @@
 // applyform: apply to the Vantornet mail network.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "applyform/application_file.h"
+#include "applyform/exit_codes.h"
 #include "applyform/export_screens.h"
 #include "applyform/frontend.h"
 #include "applyform/options.h"
@@ -17,18 +23,42 @@
 
 namespace {
 
-constexpr int ExitNoDisplay = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitInternalError = 70;
+using applyform::ExitInternalError;
+using applyform::ExitNoDisplay;
+using applyform::ExitOutputFailed;
+using applyform::ExitUsage;
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "applyform: %s\n", message.c_str());
   return code;
 }
 
+// The screenshot is written at the end, however the run ends; that it can be is made sure
+// of before the run starts (the file is created, or found writable, now).
+std::string CheckScreenshotPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot write screenshot " + path + ": " + std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+// Flushes and closes the trace; the first failure of any of its writes, in words.
+std::string CloseTrace(std::FILE* file, const console::FileTrace& trace, const std::string& path) {
+  int error = trace.Error();
+  if (std::fflush(file) != 0 && error == 0) error = errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  return error == 0 ? std::string() : "cannot write trace " + path + ": " + std::strerror(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write into a pipe whose reader has gone, or past the largest file allowed, fails with
+  // EPIPE or EFBIG where its result is checked (the application file's run-time errors 160
+  // and 101), instead of killing the program with the terminal still raw.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
   const applyform::ParsedOptions parsed =
       applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) return Fail(ExitUsage, parsed.error + " (see applyform --help)");
@@ -44,15 +74,19 @@ int main(int argc, char** argv) {
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
+  if (options.screenshotPath) {
+    const std::string error = CheckScreenshotPath(*options.screenshotPath);
+    if (!error.empty()) return Fail(ExitUsage, error);
+  }
+  std::FILE* traceFile = nullptr;
   std::unique_ptr<console::FileTrace> trace;
   if (options.tracePath) {
-    traceFile.reset(std::fopen(options.tracePath->c_str(), "w"));
-    if (!traceFile) {
+    traceFile = std::fopen(options.tracePath->c_str(), "we");
+    if (traceFile == nullptr) {
       return Fail(ExitUsage,
                   "cannot write trace " + *options.tracePath + ": " + std::strerror(errno));
     }
-    trace = std::make_unique<console::FileTrace>(traceFile.get());
+    trace = std::make_unique<console::FileTrace>(traceFile);
   }
 
   std::string error;
@@ -74,17 +108,31 @@ int main(int argc, char** argv) {
     exitCode = ExitInternalError;
   }
   console.Present();
+  // Quit! and a run-time error's halt leave the cursor where the program put it (row 15 of
+  // the exit screen; the line after the message). Any other end goes below the picture.
+  if (internalError.empty() && (exitCode == 0 || !applyform::ApplicationFileFailure().empty())) {
+    frontend->display->NoteOwnEnd();
+  }
   frontend->display->Restore();
-  traceFile.reset();
   if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
     std::fputs(haltMessage.c_str(), stdout);
     std::fflush(stdout);
   }
+  // The screen keeps the run-time error's own message; now that the terminal is the shell's
+  // again, one line says which file failed and why.
+  if (!applyform::ApplicationFileFailure().empty()) {
+    Fail(exitCode, applyform::ApplicationFileFailure());
+  }
 
+  // An output that fails now is reported, and the exit code says so.
+  if (traceFile != nullptr) {
+    const std::string error = CloseTrace(traceFile, *trace, *options.tracePath);
+    if (!error.empty()) exitCode = Fail(ExitOutputFailed, error);
+  }
   if (options.screenshotPath) {
     const std::string error = applyform::WriteScreenshot(*options.screenshotPath, console.Screen(),
                                                          frontend->clock->CalendarTime());
-    if (!error.empty()) Fail(exitCode, error);
+    if (!error.empty()) exitCode = Fail(ExitOutputFailed, error);
   }
   if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);
   return exitCode;

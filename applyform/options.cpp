@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace applyform {
 
@@ -33,7 +30,8 @@ const char* const UsageText =
     "  --keys @FILE          takes over after them): key names Enter Esc Backspace\n"
     "                        Tab Up Down Left Right PgUp PgDn Home End Insert Delete\n"
     "                        F1..F12 Ctrl-Break, \"text\" (\\\" and \\\\ escape),\n"
-    "                        code:N (0-255), and [ ... ] for keys typed ahead\n"
+    "                        code:N (0-255), and [ ... ] for keys typed ahead;\n"
+    "                        FILE: a file or a pipe of at most 1 MB\n"
     "  --screenshot FILE     when the run ends, write the screen: FILE.bin (the\n"
     "                        4000 bytes of the text screen), .txt (UTF-8),\n"
     "                        .ans (ANSI art) or .png\n"
@@ -67,9 +65,11 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 after Quit!; 255 after Ctrl-Break; a run-time error code (for\n"
     "example 5 or 101) when the application file cannot be written; 1 without a\n"
-    "terminal (with --window: without a display); 2 for a bad command line; 70 on\n"
-    "an internal error; 124 when a headless key script runs out; 128+N after signal\n"
-    "N (129 SIGHUP, 143 SIGTERM). With --door: 129 when the caller hangs up, 125\n"
+    "terminal (with --window: without a display); 2 for a bad command line or an\n"
+    "output (--screenshot, --trace, --export-screens) that cannot be opened; 70 on\n"
+    "an internal error; 74 when an output fails while or after the run writes it;\n"
+    "124 when a headless key script runs out; 128+N after signal N (129 SIGHUP,\n"
+    "143 SIGTERM). With --door: 129 when the caller hangs up, 125\n"
     "when the idle time runs out, 1 when the drop file or its handle cannot be used.\n";
 
 namespace {
@@ -133,12 +133,6 @@ bool HasScreenshotExtension(const std::string& path) {
   return false;
 }
 
-std::optional<std::string> ReadScriptFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A positive number of minutes, decimals allowed, at most a day.
 std::optional<double> ParseMinutes(const std::string& text) {
   char* end = nullptr;
@@ -185,13 +179,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         options.window = true;
         break;
       case Keys: {
-        std::string script = value;
-        if (value.starts_with("@")) {
-          const std::optional<std::string> text = ReadScriptFile(value.substr(1));
-          if (!text) return Fail("--keys: cannot read key script " + value.substr(1));
-          script = *text;
-        }
         try {
+          // A file is refused when it is a directory, a device or larger than the limit.
+          const std::string script =
+              value.starts_with("@") ? console::ReadKeyScriptFile(value.substr(1)) : value;
           options.keys = console::KeyScript::Parse(script);
         } catch (const console::KeyScriptError& error) {
           return Fail("--keys: " + error.message);

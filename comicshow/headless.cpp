@@ -1,7 +1,9 @@
 #include "headless.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "image_files.h"
@@ -50,18 +52,21 @@ void HeadlessBackend::WaitForKey() {
 void HeadlessBackend::AtMoment(ShowMoment moment) {
   if (onMoment) onMoment(moment, *screen_);
   if (settings_.recordDirectory.empty()) return;
-  const char* name = moment == ShowMoment::ToneLoopLeft    ? "title.png"
-                     : moment == ShowMoment::StarfieldDone ? "starfield.png"
-                                                           : "comic.png";
+  const char* name = moment == ShowMoment::ToneLoopLeft    ? RecordedFileNames[0]
+                     : moment == ShowMoment::StarfieldDone ? RecordedFileNames[1]
+                                                           : RecordedFileNames[2];
   const std::string path = (std::filesystem::path(settings_.recordDirectory) / name).string();
-  if (!Report(WriteScreenPng(path, *screen_), path)) throw ProgramEnd{1};
+  errno = 0;
+  if (!Report(WriteScreenPng(path, *screen_), path)) throw ProgramEnd{OutputFailedExitCode};
 }
 
 int HeadlessBackend::Finish(int exitCode) {
   SilenceSpeaker();
   if (settings_.recordDirectory.empty()) return exitCode;
-  const std::string path = (std::filesystem::path(settings_.recordDirectory) / "show.wav").string();
-  return Report(WriteWav(path, RenderSound()), path) ? exitCode : 1;
+  const std::string path =
+      (std::filesystem::path(settings_.recordDirectory) / RecordedFileNames[3]).string();
+  errno = 0;
+  return Report(WriteWav(path, RenderSound()), path) ? exitCode : OutputFailedExitCode;
 }
 
 std::vector<std::int16_t> HeadlessBackend::RenderSound() {
@@ -70,7 +75,10 @@ std::vector<std::int16_t> HeadlessBackend::RenderSound() {
 }
 
 bool HeadlessBackend::Report(bool ok, const std::string& path) {
-  if (!ok) std::fprintf(stderr, "comicshow: cannot write %s\n", path.c_str());
+  if (!ok) {
+    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(),
+                 errno != 0 ? std::strerror(errno) : "the picture or sound could not be encoded");
+  }
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // ahead whenever the show waits, a scripted typist, and an optional recorder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,10 @@
 #include "speaker.h"
 
 namespace comicshow {
+
+// The files a recording writes into its directory.
+inline constexpr std::array<const char*, 4> RecordedFileNames{"title.png", "starfield.png",
+                                                              "comic.png", "show.wav"};
 
 struct HeadlessSettings {
   // The key that leaves the tone loop arrives while this tone sounds.

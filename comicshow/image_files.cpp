@@ -12,6 +12,13 @@ namespace comicshow {
 
 namespace {
 
+// libpng would print its own line on standard error; the caller reports the failure once,
+// naming the file.
+[[noreturn]] void QuietPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void QuietPngWarning(png_structp, png_const_charp) {}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -31,7 +38,8 @@ void PutText(std::vector<std::uint8_t>& out, std::string_view text) {
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

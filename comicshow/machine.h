@@ -26,6 +26,9 @@ struct ProgramEnd {
 inline constexpr int WindowClosedExitCode = 3;
 // Exit code when a recorded run has no typed answer left for the prompt.
 inline constexpr int AnswersExhaustedExitCode = 124;
+// Exit code when an output file (a recording, the trace) fails while or after the show
+// writes it (EX_IOERR).
+inline constexpr int OutputFailedExitCode = 74;
 
 class Backend {
  public:
@@ -45,7 +48,7 @@ class Backend {
   virtual void WaitForKey() = 0;
   virtual void AtMoment(ShowMoment) {}
   // The show is over: silence, restore the display, flush recordings.
-  // Returns the exit code, which a failure to save turns into 1.
+  // Returns the exit code, which a failure to save turns into OutputFailedExitCode.
   virtual int Finish(int exitCode) = 0;
 };
 

@@ -1,5 +1,11 @@
 // comicshow: the title card and its tones, the starfield, the comic panel.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,8 +19,32 @@
 #include "show.h"
 #include "trace.h"
 
+namespace {
+
+// Exit codes of this port's own: a command line or an output that cannot be used before the
+// show starts; an output that failed while or after the show wrote it (EX_IOERR, as in
+// applyform).
+constexpr int ExitUsage = 2;
+
+// Makes sure before the show that a file it will write at a later moment can be written.
+bool CheckWritable(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace comicshow;
+  // A write into a pipe whose reader has gone, or past the largest file allowed, fails where
+  // it is checked (and is reported) instead of the signal ending the show.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
@@ -33,12 +63,19 @@ int main(int argc, char** argv) {
 
   // The record directory first: a trace may be asked for inside it.
   if (options.headless && !options.recordDirectory.empty()) {
+    const std::filesystem::path directory = options.recordDirectory;
     std::error_code error;
-    std::filesystem::create_directories(options.recordDirectory, error);
+    std::filesystem::create_directories(directory, error);
+    if (!error && !std::filesystem::is_directory(directory, error) && !error) {
+      error = std::make_error_code(std::errc::not_a_directory);
+    }
     if (error) {
       std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
                    error.message().c_str());
-      return 1;
+      return ExitUsage;
+    }
+    for (const char* name : RecordedFileNames) {
+      if (!CheckWritable(directory / name)) return ExitUsage;
     }
   }
 
@@ -46,8 +83,9 @@ int main(int argc, char** argv) {
   if (!options.traceFile.empty()) {
     trace = std::make_unique<Trace>(options.traceFile);
     if (!trace->Ok()) {
-      std::fprintf(stderr, "comicshow: cannot write %s\n", options.traceFile.c_str());
-      return 1;
+      std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
+                   std::strerror(trace->Error()));
+      return ExitUsage;
     }
   }
 
@@ -67,5 +105,11 @@ int main(int argc, char** argv) {
     }
   }
   Machine machine(*backend, trace.get());
-  return PlayShow(machine);
+  int exitCode = PlayShow(machine);
+  if (trace && !trace->Close()) {
+    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
+                 std::strerror(trace->Error()));
+    exitCode = OutputFailedExitCode;
+  }
+  return exitCode;
 }

@@ -33,10 +33,10 @@ const char* const UsageText =
     "  DISPLAY          the X display for the window (or WAYLAND_DISPLAY)\n"
     "  SDL_AUDIODRIVER  the sound driver SDL uses (dummy: silent; disk: to a file)\n"
     "\n"
-    "Exit status: 0 the show ended at its prompt; 1 no display, or an output file\n"
-    "could not be written; 2 bad command line; 3 the window was closed; 124 a\n"
-    "headless run ran out of answers at the prompt; 128+N ended by signal N\n"
-    "(130 SIGINT, 129 SIGHUP, 143 SIGTERM).\n";
+    "Exit status: 0 the show ended at its prompt; 1 no display; 2 bad command line,\n"
+    "or an output that cannot be opened; 3 the window was closed; 74 an output failed\n"
+    "while or after the show wrote it; 124 a headless run ran out of answers at the\n"
+    "prompt; 128+N ended by signal N (130 SIGINT, 129 SIGHUP, 143 SIGTERM).\n";
 
 namespace {
 

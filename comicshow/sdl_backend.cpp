@@ -196,7 +196,16 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string& error) {
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
     backend->signalWatcher_ = std::thread(WatchSignals);
   }
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, NoteSignal);
+  // Every signal that would end the show by default, but for the program's own faults (and
+  // SIGQUIT's core dump), ends it through the same way out: silence, the window closed,
+  // 128 + N. The write faults are ignored by main.
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT}) {
+    std::signal(signalNumber, NoteSignal);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    std::signal(signalNumber, NoteSignal);
+  }
 
   backend->restedAt_ = Clock::now();
   backend->OpenAudio();

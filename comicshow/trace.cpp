@@ -1,6 +1,8 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "speaker.h"
 
@@ -14,10 +16,17 @@ std::string FormatSampleTimeMs(std::int64_t sample) {
   return text;
 }
 
-Trace::Trace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
+Trace::Trace(const std::string& path) : file_(std::fopen(path.c_str(), "we")) {
+  if (!file_) error_ = errno;
+}
 
 Trace::~Trace() {
-  if (file_) std::fclose(file_);
+  Close();
+}
+
+bool Trace::Close() {
+  if (file_ && std::fclose(std::exchange(file_, nullptr)) != 0 && error_ == 0) error_ = errno;
+  return error_ == 0;
 }
 
 void Trace::Write(std::int64_t sample, std::string_view event, std::string_view arguments) {
@@ -26,10 +35,11 @@ void Trace::Write(std::int64_t sample, std::string_view event, std::string_view 
   // block or two ahead of the clock; later events never go back before it.
   lastSample_ = std::max(lastSample_, sample);
   const std::string time = FormatSampleTimeMs(lastSample_);
-  std::fprintf(file_, "%s %.*s %.*s\n", time.c_str(), static_cast<int>(event.size()), event.data(),
-               static_cast<int>(arguments.size()), arguments.data());
+  const bool written =
+      std::fprintf(file_, "%s %.*s %.*s\n", time.c_str(), static_cast<int>(event.size()),
+                   event.data(), static_cast<int>(arguments.size()), arguments.data()) >= 0;
   // Flushed per line, so a run that is killed still leaves its log behind.
-  std::fflush(file_);
+  if ((!written || std::fflush(file_) != 0) && error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
 }  // namespace comicshow

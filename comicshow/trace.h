@@ -21,9 +21,14 @@ class Trace {
 
   bool Ok() const { return file_ != nullptr; }
   void Write(std::int64_t sample, std::string_view event, std::string_view arguments);
+  // Closes the file; false when it, or any line before, could not be written.
+  bool Close();
+  // The error number of the first failure (of the open, a line or the close); 0 while none.
+  int Error() const { return error_; }
 
  private:
   std::FILE* file_;
+  int error_ = 0;
   std::int64_t lastSample_ = 0;
 };
 

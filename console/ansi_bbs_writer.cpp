@@ -1,6 +1,7 @@
 #include "console/ansi_bbs_writer.h"
 
 #include "console/ansi_writer.h"
+#include "console/escape_codes.h"
 
 namespace console {
 
@@ -12,10 +13,6 @@ constexpr int MaxResentCells = 5;
 
 constexpr bool IsBright(std::uint8_t attribute) {
   return Foreground(attribute) >= 8;
-}
-
-void AppendNumber(std::string& out, int value) {
-  out += std::to_string(value);
 }
 
 }  // namespace
@@ -157,12 +154,7 @@ std::string AnsiBbsWriter::Update(const TextScreen& screen, const CursorState& c
 }
 
 std::string AnsiBbsWriter::Restore(const CursorState& cursor) {
-  std::string out = "\x1b[0m\x1b[";
-  AppendNumber(out, cursor.row);
-  out += ';';
-  AppendNumber(out, cursor.column);
-  out += "H\x1b[?25h";
-  return out;
+  return ResetAndShowCursorAt(cursor);
 }
 
 }  // namespace console

@@ -1,11 +1,11 @@
 #include "console/ansi_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "console/cga_palette.h"
 #include "console/cp437.h"
+#include "console/escape_codes.h"
 
 namespace console {
 
@@ -32,12 +32,6 @@ constexpr std::array<std::uint8_t, 16> BuildNearest256() {
 }
 
 constexpr std::array<std::uint8_t, 16> Nearest256Table = BuildNearest256();
-
-void AppendNumber(std::string& out, int value) {
-  char digits[12];
-  const int length = std::snprintf(digits, sizeof digits, "%d", value);
-  out.append(digits, static_cast<std::size_t>(length));
-}
 
 // Unchanged cells worth resending rather than jumping over: a cursor-forward costs 4 bytes.
 constexpr int MaxResentCells = 3;
@@ -588,12 +582,7 @@ std::string AnsiWriter::Update(const TextScreen& screen, const CursorState& curs
 }
 
 std::string AnsiWriter::Restore(const CursorState& cursor) const {
-  std::string out = "\x1b[0m\x1b[";
-  AppendNumber(out, cursor.row);
-  out += ';';
-  AppendNumber(out, cursor.column);
-  out += "H\x1b[?25h";
-  return out;
+  return ResetAndShowCursorAt(cursor);
 }
 
 }  // namespace console

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,7 +57,26 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Each byte as the UTF-8 of the glyph it shows.
 std::string Cp437ToUtf8(std::string_view cp437);
 
-// Decodes UTF-8 into code points; returns nothing for malformed input.
+// One character read from UTF-8. Strict: overlong forms, surrogates (U+D800-U+DFFF), code
+// points past U+10FFFF, stray continuation bytes and bytes 0xC0, 0xC1, 0xF5-0xFF are
+// invalid. A sequence cut off by the end of the input is incomplete, not invalid: more bytes
+// may still come.
+struct Utf8Character {
+  enum class Status { Valid, Invalid, Incomplete };
+  Status status = Status::Invalid;
+  char32_t codePoint = 0;
+  std::size_t length = 0;  // bytes taken (Valid) or seen so far (Invalid, Incomplete)
+};
+Utf8Character DecodeUtf8Character(std::string_view utf8, std::size_t at);
+
+// Text from outside (a bad token, a line of a file) as an error message may show it: valid
+// UTF-8 of printable characters stays, a backslash or a double quote gets a backslash, and
+// every other byte (controls, escape sequences, bytes that are not UTF-8) becomes \xNN.
+// Past maxCharacters the text is cut and "..." follows, so a huge input gives a short
+// message.
+std::string EscapedForMessage(std::string_view text, std::size_t maxCharacters = 40);
+
+// Decodes UTF-8 into code points by the rule above; nothing for malformed or cut input.
 std::optional<std::u32string> DecodeUtf8(std::string_view utf8);
 
 }  // namespace console

@@ -47,6 +47,12 @@ class Display {
 
   virtual void Bell() = 0;
 
+  // Told before Restore when the run came to the program's own end (Quit!, the halt after a
+  // run-time error): the cursor stays where the program put it. Any other end (Ctrl-Break,
+  // a signal, a failure of the port itself) leaves the cursor on a line of its own below
+  // the picture, so that the shell's prompt does not land on it.
+  virtual void NoteOwnEnd() {}
+
   // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
   // last picture still showing. Safe to call more than once.
   virtual void Restore() = 0;

@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "console/ansi_bbs_writer.h"
 #include "console/door_keys.h"
 #include "console/drop_file.h"
+#include "console/posix_tty.h"
 #include "console/telnet.h"
 
 namespace console {
@@ -29,32 +28,6 @@ namespace {
 // The rest of a key's sequence may come in a later packet from a caller far away; ESCDELAY
 // overrides it, as for the terminal.
 constexpr int DefaultEscapeDelayMs = 100;
-
-int EscapeDelayMs() {
-  const char* value = std::getenv("ESCDELAY");
-  if (value == nullptr) return DefaultEscapeDelayMs;
-  char* end = nullptr;
-  const long parsed = std::strtol(value, &end, 10);
-  return end != value && *end == '\0' && parsed >= 0 && parsed <= 10000 ? static_cast<int>(parsed)
-                                                                        : DefaultEscapeDelayMs;
-}
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Signals reach the poll through this pipe: the handler writes the signal number.
-int doorSignalPipe[2] = {-1, -1};
-constexpr std::array<int, 3> EndingSignals{SIGHUP, SIGINT, SIGTERM};
-
-void OnDoorSignal(int signalNumber) {
-  const int savedErrno = errno;
-  const auto byte = static_cast<unsigned char>(signalNumber);
-  [[maybe_unused]] const ssize_t written = write(doorSignalPipe[1], &byte, 1);
-  errno = savedErrno;
-}
 
 bool IsSocket(int fd) {
   struct stat status {};
@@ -76,8 +49,8 @@ class DoorDisplay final : public Display {
         outputIsSocket_(IsSocket(outputFd)),
         idleMinutes_(idleMinutes),
         idleMs_(static_cast<std::int64_t>(std::llround(idleMinutes * 60000.0))),
-        escapeDelayMs_(EscapeDelayMs()),
-        lastKeyMs_(NowMs()) {
+        escapeDelayMs_(EscapeDelayFromEnvironment(DefaultEscapeDelayMs)),
+        lastKeyMs_(SteadyNowMs()) {
     if (telnet) telnet_.emplace();
     InstallSignalHandlers();
     // Line settings only where there is a line: a socket or a pipe has none.
@@ -103,9 +76,9 @@ class DoorDisplay final : public Display {
     if (hungUp_) return {InputEvent::Terminate(ExitHangUp)};
     if (timedOut_) return {InputEvent::Terminate(ExitIdle)};
     const bool hasDeadline = timeoutMs >= 0;
-    const std::int64_t deadlineMs = NowMs() + std::max(timeoutMs, 0);
+    const std::int64_t deadlineMs = SteadyNowMs() + std::max(timeoutMs, 0);
     while (true) {
-      const std::int64_t now = NowMs();
+      const std::int64_t now = SteadyNowMs();
       if (decoder_.Waiting() && now - pendingSinceMs_ >= escapeDelayMs_) {
         Append(events, decoder_.Expire());
       }
@@ -121,7 +94,7 @@ class DoorDisplay final : public Display {
       if (decoder_.Waiting()) waitMs = std::min(waitMs, pendingSinceMs_ + escapeDelayMs_ - now);
       waitMs = std::clamp<std::int64_t>(waitMs, 0, 24 * 3600 * 1000);
 
-      pollfd fds[2] = {{doorSignalPipe[0], POLLIN, 0}, {inputFd_, POLLIN, 0}};
+      pollfd fds[2] = {{SignalPipe::ReadFd(), POLLIN, 0}, {inputFd_, POLLIN, 0}};
       const int ready = poll(fds, 2, static_cast<int>(waitMs));
       if (ready < 0 && errno != EINTR) {
         hungUp_ = true;
@@ -130,7 +103,7 @@ class DoorDisplay final : public Display {
       if (ready <= 0) continue;
       if (fds[0].revents & POLLIN) {
         unsigned char numbers[16];
-        const ssize_t count = read(doorSignalPipe[0], numbers, sizeof numbers);
+        const ssize_t count = read(SignalPipe::ReadFd(), numbers, sizeof numbers);
         for (ssize_t i = 0; i < count; ++i) {
           if (numbers[i] == SIGHUP) hungUp_ = true;
           events.push_back(InputEvent::Terminate(128 + numbers[i]));
@@ -155,13 +128,8 @@ class DoorDisplay final : public Display {
       Send(havePicture_ ? AnsiBbsWriter::Restore(lastCursor_) : std::string("\x1b[0m\x1b[?25h"));
     }
     if (savedModes_) tcsetattr(inputFd_, TCSADRAIN, &*savedModes_);
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    for (int signalNumber : EndingSignals) sigaction(signalNumber, &defaultAction, nullptr);
-    for (int& fd : doorSignalPipe) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
+    for (int signalNumber : EndingSignals) SignalPipe::Release(signalNumber);
+    SignalPipe::Close();
   }
 
  private:
@@ -172,14 +140,9 @@ class DoorDisplay final : public Display {
   }
 
   void InstallSignalHandlers() {
-    if (doorSignalPipe[0] < 0 && pipe2(doorSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-      doorSignalPipe[0] = doorSignalPipe[1] = -1;
-    }
-    struct sigaction forward {};
-    forward.sa_handler = OnDoorSignal;
-    forward.sa_flags = SA_RESTART;
-    sigemptyset(&forward.sa_mask);
-    for (int signalNumber : EndingSignals) sigaction(signalNumber, &forward, nullptr);
+    // As in the terminal: every request to end ends the session through its way out.
+    SignalPipe::Open();
+    for (int signalNumber : EndingSignals) SignalPipe::Forward(signalNumber);
     // A write to a caller who has gone must come back as EPIPE, not end us unseen.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -187,13 +150,7 @@ class DoorDisplay final : public Display {
   }
 
   void EnterRawMode() {
-    termios raw = *savedModes_;
-    // Keys as bytes, one at a time, unechoed; Ctrl-C and CR come through as typed.
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    const termios raw = RawModes(*savedModes_);
     tcsetattr(inputFd_, TCSANOW, &raw);
   }
 
@@ -214,7 +171,7 @@ class DoorDisplay final : public Display {
       if (!replies.empty() && !Send(replies, false)) return false;
     }
     if (data.empty()) return true;  // only telnet talk: not a key
-    const std::int64_t now = NowMs();
+    const std::int64_t now = SteadyNowMs();
     lastKeyMs_ = now;
     Append(events, decoder_.Feed(data));
     if (decoder_.Waiting()) pendingSinceMs_ = now;
@@ -230,7 +187,7 @@ class DoorDisplay final : public Display {
       escaped = TelnetCodec::Escape(bytes);
       bytes = escaped;
     }
-    const std::int64_t giveUpMs = NowMs() + idleMs_;
+    const std::int64_t giveUpMs = SteadyNowMs() + idleMs_;
     while (!bytes.empty()) {
       // On a socket the write never blocks and never raises SIGPIPE; the descriptor's own
       // flags, which the board shares, stay as they are.
@@ -242,7 +199,7 @@ class DoorDisplay final : public Display {
         continue;
       }
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && NowMs() < giveUpMs) {
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && SteadyNowMs() < giveUpMs) {
         pollfd out{outputFd_, POLLOUT, 0};
         poll(&out, 1, 1000);
         continue;

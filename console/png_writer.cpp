@@ -11,6 +11,13 @@ namespace console {
 
 namespace {
 
+// libpng would print its own line on standard error; the caller reports the failure once,
+// naming the file.
+[[noreturn]] void QuietPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void QuietPngWarning(png_structp, png_const_charp) {}
+
 struct PngWriteState {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -26,7 +33,8 @@ std::string WritePngFile(const std::filesystem::path& path, const RgbImage& imag
   if (!file) return "cannot write " + path.string() + ": " + std::strerror(errno);
 
   PngWriteState state;
-  state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  state.png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (!state.png) return "cannot write " + path.string() + ": out of memory";
   state.info = png_create_info_struct(state.png);
   if (!state.info) return "cannot write " + path.string() + ": out of memory";

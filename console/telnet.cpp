@@ -21,6 +21,25 @@ void Append(std::string& out, std::uint8_t command, std::uint8_t option) {
   out += static_cast<char>(option);
 }
 
+// A request to enable or disable an option on one side (ours: DO and DONT, answered WILL or
+// WONT; theirs: WILL and WONT, answered DO or DONT). Each is answered once, and only when it
+// changes the option's state, so that two ends never echo WILL and DO at each other (RFC
+// 854's rule against negotiation loops); an option that side may not enable is refused.
+template <typename OptionState>
+void AnswerRequest(OptionState& state, bool enable, bool allowed, std::uint8_t yes, std::uint8_t no,
+                   std::uint8_t option, std::string& replies) {
+  if (enable && !allowed) {
+    Append(replies, no, option);
+  } else if (enable && !state.on) {
+    if (!state.asked) Append(replies, yes, option);
+    state.on = true;
+  } else if (!enable && state.on) {
+    state.on = false;
+    if (!state.asked) Append(replies, no, option);
+  }
+  state.asked = false;
+}
+
 }  // namespace
 
 std::string TelnetCodec::Offer() {
@@ -33,43 +52,19 @@ std::string TelnetCodec::Offer() {
   return out;
 }
 
-// Each request is answered once, and only when it changes an option's state, so that two
-// ends never echo WILL and DO at each other (RFC 854's rule against negotiation loops).
 void TelnetCodec::Negotiate(std::uint8_t command, std::uint8_t option, std::string& replies) {
-  OptionState& ours = ours_[option];
-  OptionState& theirs = theirs_[option];
   switch (command) {
     case Do:
-      if (!WeDo(option)) {
-        Append(replies, Wont, option);
-      } else if (!ours.on) {
-        if (!ours.asked) Append(replies, Will, option);
-        ours.on = true;
-      }
-      ours.asked = false;
+      AnswerRequest(ours_[option], true, WeDo(option), Will, Wont, option, replies);
       break;
     case Dont:
-      if (ours.on) {
-        ours.on = false;
-        if (!ours.asked) Append(replies, Wont, option);
-      }
-      ours.asked = false;
+      AnswerRequest(ours_[option], false, true, Will, Wont, option, replies);
       break;
     case Will:
-      if (!TheyMay(option)) {
-        Append(replies, Dont, option);
-      } else if (!theirs.on) {
-        if (!theirs.asked) Append(replies, Do, option);
-        theirs.on = true;
-      }
-      theirs.asked = false;
+      AnswerRequest(theirs_[option], true, TheyMay(option), Do, Dont, option, replies);
       break;
     case Wont:
-      if (theirs.on) {
-        theirs.on = false;
-        if (!theirs.asked) Append(replies, Dont, option);
-      }
-      theirs.asked = false;
+      AnswerRequest(theirs_[option], false, true, Do, Dont, option, replies);
       break;
     default:
       break;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "console/ansi_writer.h"
+#include "console/posix_tty.h"
 #include "console/terminal_keys.h"
 
 namespace console {
@@ -28,14 +28,7 @@ namespace {
 constexpr int DefaultEscapeDelayMs = 25;
 
 int EscapeDelayMs() {
-  static const int delayMs = [] {
-    const char* value = std::getenv("ESCDELAY");
-    if (value == nullptr) return DefaultEscapeDelayMs;
-    char* end = nullptr;
-    const long parsed = std::strtol(value, &end, 10);
-    return end != value && *end == '\0' && parsed >= 0 && parsed <= 10000 ? static_cast<int>(parsed)
-                                                                          : DefaultEscapeDelayMs;
-  }();
+  static const int delayMs = EscapeDelayFromEnvironment(DefaultEscapeDelayMs);
   return delayMs;
 }
 
@@ -51,15 +44,6 @@ struct TerminalDescription {
 };
 TerminalDescription DescribeTerminal();
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Signals reach the poll through this pipe: the handler writes the signal number.
-int signalPipe[2] = {-1, -1};
-
 // What a fatal signal's handler needs to give the user the terminal back; prepared before
 // the handlers are installed, read only by async-signal-safe calls.
 struct CrashRestore {
@@ -74,14 +58,28 @@ CrashRestore crashRestore;
 // Where the cursor should go is not known: a fresh line, so the prompt does not land mid-row.
 constexpr char PlainRestoreBytes[] = "\x1b[0m\x1b[?25h\r\n";
 
-constexpr std::array<int, 6> ForwardedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 6> FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// What happens to each signal whose default action would end the process (the rest keep
+// theirs):
+// - A request to end (SIGTERM, SIGHUP, the user and timer signals, SIGXCPU, the real-time
+//   signals ...) comes through the pipe and ends the run by the program's own way out: the
+//   terminal restored, exit code 128 + N.
+// - SIGINT is Ctrl-Break; SIGWINCH, SIGTSTP and SIGCONT are a resize and a suspend.
+// - A fault of the program itself, and SIGQUIT, which asks for a core dump, cannot go on to
+//   that way out: the handler restores the terminal with bytes prepared beforehand and lets
+//   the signal take its default action.
+// - The write faults SIGPIPE and SIGXFSZ are ignored by the program (see main), so that the
+//   write that met them fails with EPIPE or EFBIG where its result is checked.
+constexpr std::array<int, 3> JobControlSignals{SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 8> FatalSignals{SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                          SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
 
-void OnSignal(int signalNumber) {
-  const int savedErrno = errno;
-  const auto byte = static_cast<unsigned char>(signalNumber);
-  [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-  errno = savedErrno;
+// The forwarded signals: the requests to end (SIGINT among them), the job-control ones and
+// the real-time ones, whose numbers are known only at run time.
+template <typename Action>
+void ForEachForwardedSignal(Action action) {
+  for (int signalNumber : EndingSignals) action(signalNumber);
+  for (int signalNumber : JobControlSignals) action(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) action(signalNumber);
 }
 
 void OnFatalSignal(int signalNumber) {
@@ -170,7 +168,7 @@ class TerminalDisplay final : public Display {
     std::vector<InputEvent> events;
     if (restored_) return events;
     const bool hasDeadline = timeoutMs >= 0;
-    const std::int64_t deadlineMs = NowMs() + std::max(timeoutMs, 0);
+    const std::int64_t deadlineMs = SteadyNowMs() + std::max(timeoutMs, 0);
     while (true) {
       Decode(events);
       const bool urgent = std::any_of(events.begin(), events.end(), [](const InputEvent& e) {
@@ -179,7 +177,7 @@ class TerminalDisplay final : public Display {
       // While the terminal is too small the program waits; keys typed meanwhile are kept.
       if (urgent || (!events.empty() && !tooSmall_)) return events;
 
-      const std::int64_t now = NowMs();
+      const std::int64_t now = SteadyNowMs();
       int waitMs = -1;
       if (hasDeadline && !tooSmall_) {
         waitMs = static_cast<int>(std::max<std::int64_t>(0, deadlineMs - now));
@@ -190,12 +188,13 @@ class TerminalDisplay final : public Display {
         waitMs = waitMs < 0 ? escapeMs : std::min(waitMs, escapeMs);
       }
 
-      pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {inputClosed_ ? -1 : STDIN_FILENO, POLLIN, 0}};
+      pollfd fds[2] = {{SignalPipe::ReadFd(), POLLIN, 0},
+                       {inputClosed_ ? -1 : STDIN_FILENO, POLLIN, 0}};
       const int ready = poll(fds, 2, waitMs);
       if (ready < 0 && errno != EINTR) return events;
       if (ready > 0 && (fds[0].revents & POLLIN)) TakeSignals(events);
       if (ready > 0 && fds[1].revents != 0) ReadInput(events);
-      if (hasDeadline && !tooSmall_ && NowMs() >= deadlineMs) {
+      if (hasDeadline && !tooSmall_ && SteadyNowMs() >= deadlineMs) {
         // Time is up; an unfinished sequence stays for the next call to finish.
         Decode(events);
         return events;
@@ -207,48 +206,29 @@ class TerminalDisplay final : public Display {
     if (!restored_) WriteAll("\a");
   }
 
+  void NoteOwnEnd() override { ownEnd_ = true; }
+
   void Restore() override {
     if (restored_) return;
     restored_ = true;
     crashRestore.active = 0;
     if (activeDisplay == this) activeDisplay = nullptr;
-    if (tooSmall_ || !havePicture_) {
-      WriteAll(std::string(PlainRestoreBytes));
-    } else {
-      WriteAll(writer_.Restore(lastCursor_));
-    }
+    WriteAll(RestoreBytes(ownEnd_));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    for (int signalNumber : ForwardedSignals) sigaction(signalNumber, &defaultAction, nullptr);
-    for (int signalNumber : FatalSignals) sigaction(signalNumber, &defaultAction, nullptr);
-    for (int& fd : signalPipe) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
+    ForEachForwardedSignal(SignalPipe::Release);
+    for (int signalNumber : FatalSignals) SignalPipe::Release(signalNumber);
+    SignalPipe::Close();
   }
 
  private:
   void EnterRawMode() {
-    termios raw = saved_;
-    // Keys as bytes, one at a time, unechoed; Ctrl-C, Ctrl-S and CR come through as typed.
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    const termios raw = RawModes(saved_);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
 
   void InstallSignalHandlers() {
-    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-      signalPipe[0] = signalPipe[1] = -1;
-    }
-    struct sigaction forward {};
-    forward.sa_handler = OnSignal;
-    forward.sa_flags = SA_RESTART;
-    sigemptyset(&forward.sa_mask);
-    for (int signalNumber : ForwardedSignals) sigaction(signalNumber, &forward, nullptr);
+    SignalPipe::Open();
+    ForEachForwardedSignal(SignalPipe::Forward);
 
     crashRestore.saved = saved_;
     crashRestore.active = 1;
@@ -259,14 +239,25 @@ class TerminalDisplay final : public Display {
     for (int signalNumber : FatalSignals) sigaction(signalNumber, &fatal, nullptr);
   }
 
+  // Bytes that give the terminal back: the cursor where the program put it after its own
+  // end, otherwise on a fresh line below the last row the picture uses (the terminal
+  // scrolls when that is its bottom row).
+  std::string RestoreBytes(bool atProgramCursor) const {
+    if (tooSmall_ || !havePicture_) return PlainRestoreBytes;
+    if (atProgramCursor) return writer_.Restore(lastCursor_);
+    const int lastRow = LastUsedRow(lastScreen_);
+    if (lastRow == 0) return writer_.Restore({1, 1, CursorShapeShown});
+    return writer_.Restore({1, lastRow, CursorShapeShown}) + "\r\n";
+  }
+
   void PrepareCrashRestore() {
-    if (lastCursor_ == preparedCursor_) return;
-    const std::string bytes = writer_.Restore(lastCursor_);
+    std::string bytes = RestoreBytes(false);
+    if (bytes == preparedBytes_) return;
     crashRestore.length = 0;
     if (bytes.size() > sizeof crashRestore.bytes) return;
     std::memcpy(crashRestore.bytes, bytes.data(), bytes.size());
     crashRestore.length = static_cast<std::sig_atomic_t>(bytes.size());
-    preparedCursor_ = lastCursor_;
+    preparedBytes_ = std::move(bytes);
   }
 
   // Shows the picture, or while the terminal is too small for it a note saying so.
@@ -277,7 +268,7 @@ class TerminalDisplay final : public Display {
     if (small) {
       tooSmall_ = true;
       crashRestore.length = 0;
-      preparedCursor_.reset();
+      preparedBytes_.clear();
       std::string note = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
       note += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
               ".\r\n";
@@ -295,7 +286,7 @@ class TerminalDisplay final : public Display {
   void TakeSignals(std::vector<InputEvent>& events) {
     unsigned char numbers[64];
     ssize_t count;
-    while ((count = read(signalPipe[0], numbers, sizeof numbers)) > 0) {
+    while ((count = read(SignalPipe::ReadFd(), numbers, sizeof numbers)) > 0) {
       for (ssize_t i = 0; i < count; ++i) {
         switch (const int signalNumber = numbers[i]) {
           case SIGINT:
@@ -326,8 +317,8 @@ class TerminalDisplay final : public Display {
   // Gives the terminal back to the shell as at the end, stops, and takes it again when
   // continued.
   void Suspend() {
-    WriteAll(tooSmall_ || !havePicture_ ? std::string(PlainRestoreBytes)
-                                        : writer_.Restore(lastCursor_));
+    // The shell writes its job report while we are stopped: below the picture.
+    WriteAll(RestoreBytes(false));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
@@ -345,7 +336,7 @@ class TerminalDisplay final : public Display {
     const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
     if (count > 0) {
       pending_.append(bytes, static_cast<std::size_t>(count));
-      pendingSinceMs_ = NowMs();
+      pendingSinceMs_ = SteadyNowMs();
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal hung up without a SIGHUP reaching us.
       inputClosed_ = true;
@@ -354,11 +345,17 @@ class TerminalDisplay final : public Display {
   }
 
   void Decode(std::vector<InputEvent>& events) {
-    if (pending_.empty()) return;
-    const bool waitedEnough = NowMs() - pendingSinceMs_ >= EscapeDelayMs();
-    KeyDecodeResult result = DecodeTerminalKeys(pending_, waitedEnough, keys_);
-    events.insert(events.end(), result.events.begin(), result.events.end());
-    pending_.erase(0, result.consumed);
+    while (!pending_.empty()) {
+      const bool waitedEnough = SteadyNowMs() - pendingSinceMs_ >= EscapeDelayMs();
+      KeyDecodeResult result = DecodeTerminalKeys(pending_, waitedEnough, keys_);
+      events.insert(events.end(), result.events.begin(), result.events.end());
+      pending_.erase(0, result.consumed);
+      // A character that no PC key types is not lost without a sign: the bell rings.
+      if (result.unmapped > 0) Bell();
+      if (!result.suspend) return;
+      // With the line discipline's signals off, a typed Ctrl-Z is ours to act on.
+      Suspend();
+    }
   }
 
   termios saved_;
@@ -366,7 +363,8 @@ class TerminalDisplay final : public Display {
   AnsiWriter writer_;
   TextScreen lastScreen_{};
   CursorState lastCursor_{};
-  std::optional<CursorState> preparedCursor_;
+  std::string preparedBytes_;  // what crashRestore holds
+  bool ownEnd_ = false;
   bool havePicture_ = false;
   bool tooSmall_ = false;
   bool restored_ = false;

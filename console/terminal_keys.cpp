@@ -74,10 +74,6 @@ InputEvent CharacterEvent(std::uint8_t code) {
   return InputEvent::Key(CharacterKey(code));
 }
 
-bool IsContinuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 enum class Step { Done, Incomplete };
 
 class Decoder {
@@ -86,7 +82,7 @@ class Decoder {
       : input_(input), endOfInput_(endOfInput), keys_(keys) {}
 
   KeyDecodeResult Run() {
-    while (at_ < input_.size()) {
+    while (at_ < input_.size() && !result_.suspend) {
       if (Next() == Step::Incomplete) {
         result_.incomplete = true;
         break;
@@ -138,6 +134,9 @@ class Decoder {
       case 3:  // Ctrl-C in raw mode
         Emit(InputEvent::CtrlBreak());
         break;
+      case 26:  // Ctrl-Z, the terminal's suspend character while the line discipline is off
+        result_.suspend = true;
+        break;
       case 8:
       case 127:  // DEL is what most terminals send for Backspace
         Emit(CharacterEvent(KeyBackspace));
@@ -161,11 +160,10 @@ class Decoder {
     const std::uint8_t second = Byte(at_ + 1);
     if (second == '[') return Csi();
     if (second == 'O') return Ss3();
-    if (second >= 0x20 && second < 0x7F) {
-      at_ += 2;  // Alt with a character: no PC code among the keys in use
-      return Step::Done;
-    }
-    Emit(CharacterEvent(KeyEscape));  // ESC ESC, or ESC before a control: Escape, then that
+    // Anything else after ESC is not a sequence: Escape typed, then that key. (Alt with a
+    // letter sends the same bytes; the PC's Alt codes are not among the keys in use, and
+    // an Escape typed quickly before a letter must not be lost.)
+    Emit(CharacterEvent(KeyEscape));
     at_ += 1;
     return Step::Done;
   }
@@ -241,40 +239,23 @@ class Decoder {
   }
 
   Step Utf8() {
-    const std::uint8_t lead = Byte(at_);
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      codePoint = lead & 0x07;
-    }
-    std::size_t have = 1;
-    while (length > 0 && have < length && at_ + have < input_.size() &&
-           IsContinuation(Byte(at_ + have))) {
-      codePoint = (codePoint << 6) | (Byte(at_ + have) & 0x3F);
-      ++have;
-    }
-    if (length > 0 && have < length && at_ + have == input_.size() && !endOfInput_) {
+    const Utf8Character character = DecodeUtf8Character(input_, at_);
+    if (character.status == Utf8Character::Status::Incomplete && !endOfInput_) {
       return Step::Incomplete;
     }
-    const bool valid = length > 0 && have == length &&
-                       codePoint >= (length == 2   ? 0x80u
-                                     : length == 3 ? 0x800u
-                                                   : 0x10000u) &&
-                       (codePoint < 0xD800 || codePoint > 0xDFFF) && codePoint <= 0x10FFFF;
-    if (!valid) {
+    char32_t codePoint = character.codePoint;
+    std::size_t length = character.length;
+    if (character.status != Utf8Character::Status::Valid) {
       // Not UTF-8: a terminal in a Latin-1 locale sends the code point as one byte.
-      codePoint = lead;
+      codePoint = Byte(at_);
       length = 1;
     }
     at_ += length;
-    if (auto code = Cp437FromUnicode(codePoint)) EmitKey(CharacterKey(*code));
+    if (auto code = Cp437FromUnicode(codePoint)) {
+      EmitKey(CharacterKey(*code));
+    } else {
+      ++result_.unmapped;  // no key on the PC keyboard types it
+    }
     return Step::Done;
   }
 

@@ -52,6 +52,19 @@ struct TextScreen {
   friend bool operator==(const TextScreen&, const TextScreen&) = default;
 };
 
+// The last row (1-25) that shows anything: a character other than a blank, or a coloured
+// background. 0 for a screen of black blanks.
+constexpr int LastUsedRow(const TextScreen& screen) {
+  for (int row = ScreenRows; row >= 1; --row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const TextCell cell = screen.Cell(column, row);
+      const bool blank = cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
+      if (!blank || Background(cell.attribute) != 0) return row;
+    }
+  }
+  return 0;
+}
+
 // A stored image (or a part of one) that CopyToScreen reads from. The name is what traces
 // and screenshots call it.
 struct ImageSource {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/posix_tty.h"
 #include "console/vga_render.h"
 
 namespace console {
@@ -75,14 +76,19 @@ std::optional<PcKey> FindKey(std::span<const SdlKey> table, SDL_Keycode sdlKey) 
 
 // Signals reach the event loop through a thread that waits for them and posts an event:
 // the loop sleeps in SDL's wait, which a plain handler could not wake.
-constexpr std::array<int, 3> ForwardedSignals{SIGINT, SIGTERM, SIGHUP};
+// As in the terminal: every signal that would end the program by default but for its own
+// faults (and SIGQUIT's core dump) ends it through its way out, with 128 + N; the real-time
+// ones too.
 std::atomic<bool> windowOpen{false};
 Uint32 signalEventType = static_cast<Uint32>(-1);
 
 sigset_t ForwardedSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signalNumber : ForwardedSignals) sigaddset(&set, signalNumber);
+  for (int signalNumber : EndingSignals) sigaddset(&set, signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    sigaddset(&set, signalNumber);
+  }
   return set;
 }
 

@@ -21,10 +21,11 @@ std::string Hex(char32_t codePoint) {
   return out;
 }
 
+// The cell as a message shows it: its glyph, a control or stray code escaped, then its code.
 std::string Quoted(char32_t codePoint) {
-  std::string out = "'";
-  console::AppendUtf8(out, codePoint);
-  return out + "' (" + Hex(codePoint) + ")";
+  std::string glyph;
+  console::AppendUtf8(glyph, codePoint);
+  return "'" + console::EscapedForMessage(glyph) + "' (" + Hex(codePoint) + ")";
 }
 
 // One layer row: "|" + 80 cells + "|", cells decoded into code points.
@@ -147,7 +148,8 @@ ParseResult ParseImageSource(std::string_view text, int rows) {
                                          ? "no further layer"
                                          : std::string(LayerNames[static_cast<std::size_t>(next)]);
         return fail(
-            {lineNumber, 0, 0, "expected " + expected + " here, found " + std::string(line)});
+            {lineNumber, 0, 0,
+             "expected " + expected + " here, found '" + console::EscapedForMessage(line) + "'"});
       }
       if (auto error = checkComplete(lineNumber)) return fail(*error);
       layer = next;

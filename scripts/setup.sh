@@ -42,6 +42,7 @@ test_packages=(
   clang                 # sanitizer and fuzz builds
   llvm                  # symbolizer and coverage tools for those builds
   lld                   # links the fuzz builds
+  libclang-rt-14-dev    # libFuzzer and the sanitizer runtimes for clang (only recommended by clang)
   chromium              # web build tests in a real browser
   chromium-driver       # drives it
   python3-selenium      # from a test script

@@ -20,17 +20,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form_test_support.h"
+#include "tests/support/process.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::Visible;
+using testsupport::ReadBytes;
+using testsupport::ScriptedConsole;
+using testsupport::Visible;
 
 // The message for a code at a check site, written out here rather than by the program.
 std::string MessageFor(int code, std::size_t site) {
@@ -117,7 +119,7 @@ TEST(CheckSites, DocumentedInOrder) {
 
 // Failures that the file system gives root as well, through the model: the message at the
 // cursor over the essay page, the same on standard output, the program ended with the code.
-class FileFailure : public testing::InTempDirectory {
+class FileFailure : public testsupport::InTempDirectory {
  protected:
   // Returns the exit code; out receives the message the halt carries for standard output.
   int RunForm(ScriptedConsole& scripted, std::string& out) {
@@ -181,7 +183,7 @@ struct ProgramRun {
 
 struct RunSetup {
   bool unprivileged = false;            // as nobody when the test runs as root
-  std::optional<rlim_t> fileSizeLimit;  // bytes; SIGXFSZ ignored so the write fails instead
+  std::optional<rlim_t> fileSizeLimit;  // bytes
   bool removeDirectory = false;         // the current directory is gone when the program starts
 };
 
@@ -264,8 +266,10 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
         ::_exit(122);
       }
     }
+    // The write faults' signals as a shell leaves them: the program must see to them itself.
+    std::signal(SIGXFSZ, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
     if (setup.fileSizeLimit) {
-      std::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write reports EFBIG
       const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
     }
@@ -286,7 +290,7 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
   ::close(errPipe[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitCode = testsupport::ExitCodeOf(status);
   return run;
 }
 
@@ -296,10 +300,10 @@ std::string ProgramKeys(const std::string& prefixKeys) {
 }
 
 // A directory that nobody can use as its current directory, for runs that drop root.
-class RealProgram : public testing::InTempDirectory {
+class RealProgram : public testsupport::InTempDirectory {
  protected:
   void SetUp() override {
-    testing::InTempDirectory::SetUp();
+    testsupport::InTempDirectory::SetUp();
     fs::permissions(Dir(), fs::perms::all);
   }
   ProgramRun Run(const std::string& prefixKeys, const RunSetup& setup = {}) {
@@ -320,27 +324,29 @@ struct DeniedCase {
   const char* name;
   void (*prepare)(const fs::path& dir);
   int code;
+  const char* cause;  // the standard error line after the run, in part
 };
 
 const DeniedCase DeniedCases[] = {
     {"ReadOnlyFile",
      [](const fs::path& dir) {
-       testing::WriteBytes(dir / "-vnt!.app", "old application\r\n");
+       testsupport::WriteBytes(dir / "-vnt!.app", "old application\r\n");
        fs::permissions(dir / "-vnt!.app",
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
-     5},
-    {"DirectoryOfThatName", [](const fs::path& dir) { fs::create_directory(dir / "-vnt!.app"); },
-     5},
+     5, "cannot create -vnt!.app: Permission denied"},
+    {"DirectoryOfThatName", [](const fs::path& dir) { fs::create_directory(dir / "-vnt!.app"); }, 5,
+     "cannot create -vnt!.app: Is a directory"},
     {"DirectoryNotWritable",
      [](const fs::path& dir) {
        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);
      },
-     5},
+     5, "cannot create -vnt!.app: Permission denied"},
     {"LinkIntoAMissingDirectory",
-     [](const fs::path& dir) { fs::create_symlink("no/such/dir/x", dir / "-vnt!.app"); }, 3},
+     [](const fs::path& dir) { fs::create_symlink("no/such/dir/x", dir / "-vnt!.app"); }, 3,
+     "cannot create -vnt!.app: No such file or directory"},
 };
 
 class DeniedCreate : public RealProgram, public ::testing::WithParamInterface<DeniedCase> {};
@@ -354,6 +360,8 @@ TEST_P(DeniedCreate, StopsRightAfterTheCreate) {
   const ProgramRun run = Run("", Unprivileged());
   EXPECT_EQ(run.exitCode, c.code) << run.err;
   EXPECT_EQ(run.out, MessageFor(c.code, CreateCheck) + "\r\n");
+  // The screen's message says what; one line on standard error says which file and why.
+  EXPECT_EQ(run.err, std::string("applyform: ") + c.cause + "\n");
   EXPECT_EQ(Entries(), before);
   if (fs::is_regular_file(Dir() / "-vnt!.app")) {
     EXPECT_EQ(ReadBytes(Dir() / "-vnt!.app"), oldContent) << "the old file must stay as it was";
@@ -375,6 +383,37 @@ TEST_F(RealProgram, LinkToAFullDevice) {
   const ProgramRun run = Run("");
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");
+  EXPECT_EQ(run.err, "applyform: cannot write -vnt!.app: No space left on device\n");
+}
+
+// The file is a named pipe whose reader goes away while the program writes: the write fails
+// with EPIPE (device write fault, 160) instead of the signal ending the program.
+TEST_F(RealProgram, PipeWithoutAReader) {
+  const fs::path fifo = Dir() / "-vnt!.app";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  // The pipe is filled first, so the program's first write waits until the reader has gone.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  while (::write(filler, "x", 1) > 0) {
+  }
+  ::close(filler);
+  // A second reader's open returns once the program has opened the pipe for writing; then
+  // both readers go.
+  std::thread closer([&] {
+    const int second = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (second >= 0) ::close(second);
+    ::close(reader);
+  });
+  const ProgramRun run = Run("");
+  closer.join();
+  EXPECT_EQ(run.exitCode, 160) << run.err;
+  EXPECT_EQ(run.out, MessageFor(160, LineCheck(2)) + "\r\n");
+  EXPECT_EQ(run.err, "applyform: cannot write -vnt!.app: Broken pipe\n");
 }
 
 // A disk that fills while the lines are written: the largest file allowed stands for the
@@ -405,6 +444,10 @@ TEST_P(DiskFillsUp, ShortenedFileAndCode101) {
   const ProgramRun run = Run("", WithFileSizeLimit(c.roomBytes));
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, c.site) + "\r\n");
+  // Past the limit the write fails with EFBIG (SIGXFSZ is ignored), or takes only a part.
+  EXPECT_TRUE(run.err == "applyform: cannot write -vnt!.app: File too large\n" ||
+              run.err.starts_with("applyform: cannot write -vnt!.app: the file system took"))
+      << run.err;
   EXPECT_EQ(Visible(ReadBytes(Dir() / "-vnt!.app")), Visible(complete.substr(0, c.roomBytes)));
 }
 
@@ -430,7 +473,7 @@ TEST_F(RealProgram, FullFileSystem) {
     const fs::path& at;
     ~Unmount() { ::umount(at.c_str()); }
   } unmount{mountPoint};
-  testing::WriteBytes(mountPoint / "filler", std::string(4096, 'f'));
+  testsupport::WriteBytes(mountPoint / "filler", std::string(4096, 'f'));
   const ProgramRun run = RunApplyform(mountPoint, ProgramKeys(""), {});
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");
@@ -443,6 +486,7 @@ TEST_F(RealProgram, RefusedPrefixes) {
     const ProgramRun run = Run(prefixKeys);
     EXPECT_EQ(run.exitCode, CodeRefusedName) << prefixKeys << run.err;
     EXPECT_EQ(run.out, MessageFor(CodeRefusedName, CreateCheck) + "\r\n") << prefixKeys;
+    EXPECT_TRUE(run.err.starts_with("applyform: the prefix \"")) << run.err;
     EXPECT_TRUE(Entries().empty()) << prefixKeys;
   }
   EXPECT_FALSE(fs::exists(Dir().parent_path() / "-vnt!.app"));

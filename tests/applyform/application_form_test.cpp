@@ -14,12 +14,12 @@
 namespace applyform {
 namespace {
 
-using testing::ExampleLines;
-using testing::ExampleTyped;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::Visible;
-using testing::WithLineEnds;
+using testsupport::ExampleLines;
+using testsupport::ExampleTyped;
+using testsupport::ReadBytes;
+using testsupport::ScriptedConsole;
+using testsupport::Visible;
+using testsupport::WithLineEnds;
 
 // The lines of a file, split at each CR LF (the last one ends the last line).
 std::vector<std::string> LinesOf(const std::string& bytes) {
@@ -61,11 +61,11 @@ std::array<std::string, 31> Quoted(const std::array<std::string, 31>& typed) {
 
 const std::string AllEnter = ScriptOf({});
 
-class ApplicationForm : public testing::InTempDirectory {
+class ApplicationForm : public testsupport::InTempDirectory {
  protected:
   // Runs the form once and expects it to return.
   void Run(ScriptedConsole& scripted) {
-    EXPECT_EQ(testing::ExitCodeOf([&] { RunApplicationForm(scripted.console); }), -1)
+    EXPECT_EQ(testsupport::ExitCodeOf([&] { RunApplicationForm(scripted.console); }), -1)
         << "the form ended the program";
   }
 };
@@ -144,7 +144,7 @@ TEST_F(ApplicationForm, AnswersKeptAsTyped) {
 }
 
 TEST_F(ApplicationForm, ReplacesAnExistingFile) {
-  testing::WriteBytes("ab-vnt!.app", std::string(5000, 'o'));
+  testsupport::WriteBytes("ab-vnt!.app", std::string(5000, 'o'));
   std::array<std::string, 31> fragments{};
   fragments[30] = "\"ab\"";
   ScriptedConsole scripted(ScriptOf(fragments));
@@ -320,7 +320,7 @@ TEST_F(ApplicationForm, EscapeDoesNotLeave) {
 TEST_F(ApplicationForm, CtrlBreakWritesNoFile) {
   for (const char* script : {"\"Zed\" Ctrl-Break Enter", "[Enter Enter Enter] Enter Ctrl-Break"}) {
     ScriptedConsole scripted(std::string(script) + " " + AllEnter);
-    EXPECT_EQ(testing::ExitCodeOf([&] { RunApplicationForm(scripted.console); }),
+    EXPECT_EQ(testsupport::ExitCodeOf([&] { RunApplicationForm(scripted.console); }),
               console::ExitCtrlBreak)
         << script;
     EXPECT_TRUE(Entries().empty()) << script;

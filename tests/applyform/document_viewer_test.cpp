@@ -7,7 +7,7 @@
 
 namespace {
 
-using testing_support::HeadlessConsole;
+using testsupport::HeadlessConsole;
 
 const screens::StoredImage& DocumentFor(int item) {
   const screens::StoredImage* documents[] = {&screens::AreasDocument, &screens::RulesDocument,

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +25,9 @@
 #include "console/text_screen.h"
 #include "form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
+#include "tests/support/ansilove.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/virtual_terminal.h"
@@ -35,17 +36,12 @@ namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using testsupport::NowMs;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // Limits only end a test that has already failed.
 constexpr int TimeoutMs = 10000;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The caller's end of a connection to a door: what arrives goes through the BBS reader into
 // a terminal emulator.
@@ -167,7 +163,7 @@ class DoorProcess {
     if (::poll(&done, 1, timeoutMs) <= 0) return std::nullopt;
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    exitCode_ = testsupport::ExitCodeOf(status);
     return exitCode_;
   }
   pid_t Pid() const { return pid_; }
@@ -205,27 +201,7 @@ console::TextScreen HeadlessScreen(const fs::path& directory, std::string_view k
   return screen;
 }
 
-struct Png {
-  int widthPx = 0, heightPx = 0;
-  std::vector<std::uint8_t> rgb;
-  console::Rgb At(int x, int y) const {
-    const auto at = static_cast<std::size_t>((y * widthPx + x) * 3);
-    return {rgb[at], rgb[at + 1], rgb[at + 2]};
-  }
-};
-
-Png ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Png png;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-  image.format = PNG_FORMAT_RGB;
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return {};
-  png.widthPx = static_cast<int>(image.width);
-  png.heightPx = static_cast<int>(image.height);
-  return png;
-}
+using testsupport::ReadPng;
 
 // Key bytes as a BBS terminal sends them.
 constexpr std::string_view Right = "\x1b[C";
@@ -254,7 +230,7 @@ std::string FormBytes(const std::array<std::string, 31>& answers, bool telnet) {
   return bytes;
 }
 
-class DoorEndToEnd : public testing::InTempDirectory {
+class DoorEndToEnd : public testsupport::InTempDirectory {
  protected:
   fs::path Run() const { return Dir() / "run"; }
   void SetUp() override {
@@ -267,7 +243,7 @@ class DoorEndToEnd : public testing::InTempDirectory {
 // draws the bytes in the colours of the headless picture, and every block glyph went out
 // as its one code page 437 byte.
 TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
-  if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ansilove";
+  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
   const console::TextScreen menu = HeadlessScreen(Dir() / "bin", "");
   ASSERT_EQ(HeadlessRun(Dir() / "png", "", "menu.png"), 124);
 
@@ -275,12 +251,10 @@ TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
   const std::string bytes = door.Connection().Received();
   WriteBytes(Dir() / "menu.ans", bytes);
-  const std::string command = "ansilove -q -o " + Quoted(Dir() / "door.png") + " " +
-                              Quoted(Dir() / "menu.ans") + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(testsupport::RenderWithAnsilove(Dir() / "menu.ans", Dir() / "door.png", false), "");
 
-  const Png ours = ReadPng(Dir() / "png" / "menu.png");
-  const Png theirs = ReadPng(Dir() / "door.png");
+  const console::RgbImage ours = ReadPng(Dir() / "png" / "menu.png");
+  const console::RgbImage theirs = ReadPng(Dir() / "door.png");
   ASSERT_GT(ours.widthPx, 0);
   ASSERT_GT(theirs.widthPx, 0);
   // Cells of 8 or 9 pixels by 16: the width tells.
@@ -378,15 +352,15 @@ TEST_F(DoorEndToEnd, HangUpEndsTheDoor) {
 // A caller who types the last answer and hangs up at once: the file is written whole, as
 // the headless run writes it, and then the door ends with 129.
 TEST_F(DoorEndToEnd, HangUpWithTheLastAnswerStillWritesTheFile) {
-  ASSERT_EQ(
-      HeadlessRun(Dir() / "headless", "Enter" + FormScript(testing::ExampleTyped), "screen.bin"),
-      124);
+  ASSERT_EQ(HeadlessRun(Dir() / "headless", "Enter" + FormScript(testsupport::ExampleTyped),
+                        "screen.bin"),
+            124);
   const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "");
   DoorProcess door({"--door"}, Run());
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
   // Every key in one piece, then the line drops: the keys are all read before the end of
   // the connection is, and the file is written before the door looks at the line again.
-  door.Connection().Send("\r" + FormBytes(testing::ExampleTyped, false));
+  door.Connection().Send("\r" + FormBytes(testsupport::ExampleTyped, false));
   door.Connection().Close();
   EXPECT_EQ(door.WaitForExit(), 129);
   EXPECT_TRUE(door.Gone());
@@ -399,15 +373,15 @@ TEST_F(DoorEndToEnd, HangUpWithTheLastAnswerStillWritesTheFile) {
 // here, so the door's create waits for a reader, and the caller hangs up just then. The
 // write goes on to the end regardless, and only then does the door end with 129.
 TEST_F(DoorEndToEnd, HangUpDuringTheFileWrite) {
-  ASSERT_EQ(
-      HeadlessRun(Dir() / "headless", "Enter" + FormScript(testing::ExampleTyped), "screen.bin"),
-      124);
+  ASSERT_EQ(HeadlessRun(Dir() / "headless", "Enter" + FormScript(testsupport::ExampleTyped),
+                        "screen.bin"),
+            124);
   const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "");
   const fs::path file = Run() / "ZED-vnt!.app";
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   DoorProcess door({"--door"}, Run());
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
-  door.Connection().Send("\r" + FormBytes(testing::ExampleTyped, false));
+  door.Connection().Send("\r" + FormBytes(testsupport::ExampleTyped, false));
   // The kernel names where a process sleeps: a FIFO's open waits for its partner.
   const fs::path wchan = "/proc/" + std::to_string(door.Pid()) + "/wchan";
   ASSERT_TRUE(door.Connection().WaitUntil([&] { return ReadBytes(wchan) == "wait_for_partner"; }))
@@ -559,7 +533,7 @@ std::string Bytes(std::initializer_list<int> values) {
 // included.
 TEST_F(DoorEndToEnd, WholeApplicationOverTelnetWritesTheHeadlessFile) {
   if (!HaveSocat()) GTEST_SKIP() << "no socat";
-  std::array<std::string, 31> answers = testing::ExampleTyped;
+  std::array<std::string, 31> answers = testsupport::ExampleTyped;
   answers[1] = "Pat S\x82mple";  // e acute
   answers[4] =
       "East\xff"

@@ -18,11 +18,11 @@ namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
+using testsupport::ReadBytes;
 
 constexpr std::string_view LeftArrow = "\x1B[D";
 
-class FormEndToEnd : public testing::InTempDirectory {
+class FormEndToEnd : public testsupport::InTempDirectory {
  protected:
   testsupport::PtyOptions Options() const {
     testsupport::PtyOptions options;
@@ -63,14 +63,14 @@ TEST_F(FormEndToEnd, TypedApplicationReachesTheFile) {
   ASSERT_TRUE(session.WaitUntil([&] { return Row(session, 9, 14, 4) == "Zed."; }));
   session.Send("\r");
 
-  for (std::size_t i = 1; i < testing::ExampleTyped.size(); ++i) {
+  for (std::size_t i = 1; i < testsupport::ExampleTyped.size(); ++i) {
     if (i == 11) {
       ASSERT_TRUE(session.WaitForText("bbs rating (1-10)")) << "page 2";
     }
     if (i == 25) {
       ASSERT_TRUE(session.WaitForText("-vnt!.app]")) << "essay page";
     }
-    session.Send(testing::ExampleTyped[i] + "\r");
+    session.Send(testsupport::ExampleTyped[i] + "\r");
   }
   // Back at the menu: Left wraps to "Quit!".
   ASSERT_TRUE(session.WaitUntil([&] { return fs::exists(Dir() / "ZED-vnt!.app"); }));
@@ -79,8 +79,8 @@ TEST_F(FormEndToEnd, TypedApplicationReachesTheFile) {
   ASSERT_TRUE(session.WaitForExit()) << session.Screen().Text();
   EXPECT_EQ(session.ExitCode(), 0);
 
-  EXPECT_EQ(testing::Visible(ReadBytes(Dir() / "ZED-vnt!.app")),
-            testing::Visible(testing::WithLineEnds(testing::ExampleLines)));
+  EXPECT_EQ(testsupport::Visible(ReadBytes(Dir() / "ZED-vnt!.app")),
+            testsupport::Visible(testsupport::WithLineEnds(testsupport::ExampleLines)));
 }
 
 // A failure of the file shows on the terminal, over the essay page, where the prefix ended.

@@ -24,12 +24,11 @@
 #include "console/trace.h"
 #include "headless_fixture.h"
 
-namespace applyform::testing {
+namespace testsupport {
 
 // A console with no device; keys come from the script, and the run ends (124) once it is
 // used up.
-using ScriptedConsole = testing_support::HeadlessConsole;
-using testing_support::ExitCodeOf;
+using ScriptedConsole = HeadlessConsole;
 
 // Each test runs in an empty directory of its own as the current directory.
 class InTempDirectory : public ::testing::Test {
@@ -181,4 +180,4 @@ inline std::string WithLineEnds(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-}  // namespace applyform::testing
+}  // namespace testsupport

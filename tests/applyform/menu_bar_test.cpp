@@ -12,7 +12,7 @@
 namespace {
 
 using applyform::MenuItems;
-using testing_support::HeadlessConsole;
+using testsupport::HeadlessConsole;
 
 constexpr std::uint8_t Block = 219;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using testing_support::HeadlessConsole;
+using testsupport::HeadlessConsole;
 
 int Count(const std::vector<std::string>& lines, const std::string& needle) {
   int n = 0;

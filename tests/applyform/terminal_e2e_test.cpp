@@ -27,6 +27,14 @@ struct Step {
   std::string script;  // the same key in a --keys script
 };
 
+std::string Cp437Row(const console::TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= console::ScreenColumns; ++column) {
+    text += static_cast<char>(screen.Cell(column, row).character);
+  }
+  return text;
+}
+
 std::string Printable(std::string_view bytes) {
   std::string text;
   for (unsigned char c : bytes) {
@@ -117,21 +125,29 @@ class TerminalRun : public ::testing::Test {
 TEST_F(TerminalRun, MenuMovesWithArrowsInEachFormThenCtrlCBreaks) {
   const std::filesystem::path shot = directory_ / "run.bin";
   PtySession session(APPLYFORM_BINARY, Options({"--screenshot", shot.string()}));
-  const auto [screen, code] = Play(session, {
-                                                {"\x1b[C", "Right"},
-                                                {"\x1bOC", "Right"},
-                                                {"\x1b[1;5D", "Left"},
-                                                {"\x03", "Ctrl-Break"},
-                                            });
+  Play(session, {
+                    {"\x1b[C", "Right"},
+                    {"\x1bOC", "Right"},
+                    {"\x1b[1;5D", "Left"},
+                });
+  session.Send("\x03");
   ASSERT_TRUE(session.WaitForExit());
   EXPECT_EQ(session.ExitCode(), 255);
+  const auto [screen, code] = Headless("Right Right Left Ctrl-Break");
   EXPECT_EQ(code, 255);
-  EXPECT_NE(session.Screen().Text().find("^C"), std::string::npos);
-  // The run's own screenshot is the model the terminal shows.
+  // The run's own screenshot is the model the terminal showed, "^C" at the cursor included.
   const std::optional<console::TextScreen> own = ReadScreen(shot);
   ASSERT_TRUE(own);
-  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), *own, ExpectedColors::Cube256), "");
+  EXPECT_EQ(*own, screen);
+  EXPECT_NE(Cp437Row(screen, 1).find("^C"), std::string::npos);
+  EXPECT_NE(session.Output().find("^C"), std::string::npos);
+  // The menu uses all 25 rows: the shell's prompt comes on a line below them, so the
+  // terminal has scrolled one row.
+  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256, 1), "");
   EXPECT_TRUE(session.Screen().CursorVisible());
+  EXPECT_EQ(session.Screen().CursorColumn(), 1);
+  EXPECT_EQ(session.Screen().CursorRow(), 25);
+  EXPECT_EQ(session.Screen().RowText(25), "");
 }
 
 TEST_F(TerminalRun, ViewerScrollsWithEveryFormOfThePageKeys) {
@@ -251,20 +267,77 @@ TEST_F(TerminalRun, QuitLeavesTheExitScreenWithTheCursorAtRow15AndTheTerminalSan
   }
 }
 
-TEST_F(TerminalRun, SignalsEndTheRunWithTheirCodes) {
-  struct Case {
-    int signalNumber;
-    int exitCode;
+// Every signal that would end the program, in each state the program waits in: a request
+// to end gives 128 + N through the program's own way out, Ctrl-Break (SIGINT) gives 255, and
+// the write faults' signals are ignored. Each way out leaves the terminal's settings as they
+// were, the cursor shown, and the cursor on an empty line below the picture.
+TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
+  struct State {
+    const char* name;
+    const char* keys;    // sent first, as bytes
+    const char* script;  // the same keys headless: what the terminal then shows
+    int rows;
   };
-  for (const Case& test : std::vector<Case>{{SIGINT, 255}, {SIGTERM, 143}, {SIGHUP, 129}}) {
-    SCOPED_TRACE(strsignal(test.signalNumber));
-    PtySession session(APPLYFORM_BINARY, Options());
-    ASSERT_TRUE(Shows(session, Headless("").first));
-    session.Signal(test.signalNumber);
-    ASSERT_TRUE(session.WaitForExit());
-    EXPECT_EQ(session.ExitCode(), test.exitCode);
-    EXPECT_TRUE(session.Screen().CursorVisible());
-    EXPECT_TRUE(session.TerminalModes().c_lflag & ECHO);
+  const std::vector<State> states{
+      {"menu", "", "", 25},
+      {"menu sliding", "\x1b[C", nullptr, 25},  // signalled during the move's delays
+      {"document", "\x1b[C\r", "Right Enter", 25},
+      {"form field", "\rZed", "Enter \"Zed\"", 25},
+      {"terminal too small", "", nullptr, 24},
+  };
+  struct Signal {
+    int number;
+    int exitCode;  // 0: ignored, the run goes on
+  };
+  const std::vector<Signal> signals{
+      {SIGINT, 255},  {SIGTERM, 143}, {SIGHUP, 129}, {SIGUSR1, 128 + SIGUSR1},
+      {SIGALRM, 142}, {SIGPIPE, 0},   {SIGXFSZ, 0},
+  };
+  for (const State& state : states) {
+    std::optional<console::TextScreen> shown;
+    if (state.script != nullptr) shown = Headless(state.script).first;
+    for (const Signal& signal : signals) {
+      SCOPED_TRACE(std::string(state.name) + ", " + strsignal(signal.number));
+      PtyOptions options = Options();
+      options.rows = state.rows;
+      PtySession session(APPLYFORM_BINARY, options);
+      if (state.rows < console::ScreenRows) {
+        ASSERT_TRUE(session.WaitForText("80x25"));
+      } else {
+        ASSERT_TRUE(Shows(session, Headless("").first));
+      }
+      session.Send(state.keys);
+      if (shown) {
+        ASSERT_TRUE(Shows(session, *shown));
+      }
+      session.Signal(signal.number);
+      if (signal.exitCode == 0) {
+        session.Send("\x03");  // still running: Ctrl-C ends it
+      }
+      ASSERT_TRUE(session.WaitForExit());
+      const bool breaks = signal.exitCode == 0 || signal.exitCode == 255;
+      EXPECT_EQ(session.ExitCode(), breaks ? 255 : signal.exitCode);
+      const termios modes = session.TerminalModes();
+      EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG),
+                static_cast<tcflag_t>(ECHO | ICANON | ISIG));
+      EXPECT_TRUE(modes.c_iflag & ICRNL);
+      const auto& screen = session.Screen();
+      EXPECT_TRUE(screen.CursorVisible());
+      EXPECT_EQ(screen.CursorColumn(), 1);
+      EXPECT_GT(screen.CursorRow(), 1);
+      for (int row = screen.CursorRow(); row <= screen.Rows(); ++row) {
+        EXPECT_EQ(screen.RowText(row), "") << "row " << row << " under the cursor";
+      }
+      if (!shown) continue;
+      // The last picture, with "^C" after a break; the cursor on the row below its last
+      // used row, the terminal scrolled one row when that is row 25.
+      const console::TextScreen last =
+          breaks ? Headless(std::string(state.script) + " Ctrl-Break").first : *shown;
+      const int lastRow = console::LastUsedRow(last);
+      const int scrolled = lastRow == console::ScreenRows ? 1 : 0;
+      EXPECT_EQ(screen.CursorRow(), lastRow + 1 - scrolled);
+      EXPECT_EQ(testsupport::ScreenMismatch(screen, last, ExpectedColors::Cube256, scrolled), "");
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "console/window_display.h"
 #include "form_test_support.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/x_session.h"
 
 namespace applyform {
@@ -35,7 +36,7 @@ console::RgbImage HeadlessPicture(const fs::path& dir, const std::string& keys) 
                               "' --screenshot '" + png.string() + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << command;
-  const console::RgbImage picture = testsupport::ReadPng(png.string());
+  const console::RgbImage picture = testsupport::ReadPng(png, testsupport::PngStorage::Rgb8);
   fs::remove(png);
   return picture;
 }
@@ -126,7 +127,7 @@ struct Step {
   int widthPx, heightPx;          // the window's size for this step
 };
 
-class WindowRun : public testing::InTempDirectory {};
+class WindowRun : public testsupport::InTempDirectory {};
 
 TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
   if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
@@ -203,7 +204,8 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   const std::string command =
       std::string(APPLYFORM_BINARY) + " --headless --keys 'Left Enter' --screenshot expected.bin";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(testing::ReadBytes(Dir() / "end.bin"), testing::ReadBytes(Dir() / "expected.bin"));
+  EXPECT_EQ(testsupport::ReadBytes(Dir() / "end.bin"),
+            testsupport::ReadBytes(Dir() / "expected.bin"));
 }
 
 // Ctrl-G typed into a field is written as code 7: the bell, through the sound device
@@ -225,7 +227,7 @@ TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
   // Signed 16-bit mono at 44100 Hz: wait for the beep's 200 ms to have been played.
   std::vector<std::int16_t> samples;
   for (int tries = 0; tries < 1000; ++tries) {
-    const std::string bytes = testing::ReadBytes(sound);
+    const std::string bytes = testsupport::ReadBytes(sound);
     samples.assign(reinterpret_cast<const std::int16_t*>(bytes.data()),
                    reinterpret_cast<const std::int16_t*>(bytes.data()) + bytes.size() / 2);
     const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -16,8 +17,8 @@
 namespace comicshow {
 namespace {
 
-using testing::Quote;
-using testing::RunCommand;
+using testsupport::Quote;
+using testsupport::RunCommand;
 
 const std::string Binary = COMICSHOW_BINARY;
 
@@ -63,7 +64,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
   for (const CommandLineCase& c : cases) {
     std::string label;
     for (const std::string& argument : c.arguments) label += argument + " ";
-    const testing::ProcessResult result = RunCommand(Command(c.arguments));
+    const testsupport::ProcessResult result = RunCommand(Command(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << label;
     EXPECT_NE(result.standardOutput.find(c.standardOutputHas), std::string::npos) << label;
     EXPECT_NE(result.standardError.find(c.standardErrorHas), std::string::npos)
@@ -79,7 +80,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
 // synopsis is in the help, every option the help offers is described on the page, and the
 // environment the help names is the page's.
 TEST(CommandLine, HelpCoversTheManualPage) {
-  const testing::ProcessResult help = RunCommand(Command({"--help"}));
+  const testsupport::ProcessResult help = RunCommand(Command({"--help"}));
   ASSERT_EQ(help.exitCode, 0);
   const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
   const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
@@ -116,7 +117,7 @@ TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
       {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
   };
   for (const NoDisplayCase& c : cases) {
-    const testing::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+    const testsupport::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                                                      c.environment + " " + Command({}));
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos)
@@ -134,8 +135,8 @@ class Recording : public ::testing::Test {
  protected:
   static constexpr int LoopTones = 7;
   static void SetUpTestSuite() {
-    directory = new std::filesystem::path(testing::ScratchDirectory("recording"));
-    const testing::ProcessResult result = RunCommand(Command(
+    directory = new std::filesystem::path(testsupport::ScratchDirectory("recording"));
+    const testsupport::ProcessResult result = RunCommand(Command(
         {"--headless", "--record", (*directory / "out").string(), "--tones",
          std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
     exitCode = result.exitCode;
@@ -163,7 +164,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
       {"comic.png", {0, 0, 0x55}, {{83, 78, 0}, {82, 78, 2}, {110, 56, 2}, {25, 75, 3}}},
   };
   for (const PictureCase& c : cases) {
-    const testing::IndexedPng png = testing::ReadIndexedPng(File(c.file));
+    const testsupport::IndexedPng png = testsupport::ReadIndexedPng(File(c.file));
     EXPECT_EQ(png.width, 640) << c.file;
     EXPECT_EQ(png.height, 350) << c.file;
     EXPECT_EQ(png.bitDepth, 8) << c.file;
@@ -181,7 +182,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
 TEST_F(Recording, TraceLogsEveryToneKeyAndScreenInOrder) {
   ASSERT_EQ(exitCode, 0);
   const std::vector<std::string> lines =
-      testing::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
+      testsupport::ReadLines(File("trace.txt"));  // the trace may live in the new record folder
   const std::regex format(
       R"(\d+\.\d{3} (tone \d+ \d+|key \d+( \d+)?|screen (title|starfield|comic)|exit \d+))");
   std::vector<std::string> events;
@@ -234,7 +235,7 @@ std::vector<double> ZeroCrossings(const std::vector<std::int16_t>& samples) {
 
 TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
   ASSERT_EQ(exitCode, 0);
-  const testing::WavFile wav = testing::ReadWav(File("show.wav"));
+  const testsupport::WavFile wav = testsupport::ReadWav(File("show.wav"));
   EXPECT_EQ(wav.format, 1);
   EXPECT_EQ(wav.channels, 1);
   EXPECT_EQ(wav.sampleRateHz, 44100);
@@ -301,28 +302,60 @@ TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
 }
 
 TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
-  const auto directory = testing::ScratchDirectory("answers");
+  const auto directory = testsupport::ScratchDirectory("answers");
   const std::string trace = (directory / "trace.txt").string();
-  const testing::ProcessResult result =
+  const testsupport::ProcessResult result =
       RunCommand(Command({"--headless", "--answer", "one,two", "--trace", trace}));
   EXPECT_EQ(result.exitCode, 124);
-  const std::vector<std::string> lines = testing::ReadLines(trace);
+  const std::vector<std::string> lines = testsupport::ReadLines(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" exit 124"), std::string::npos) << lines.back();
 
-  const testing::ProcessResult second =
+  const testsupport::ProcessResult second =
       RunCommand(Command({"--headless", "--answer", "one,two", "--answer", "one two", "--record",
                           (directory / "out").string()}));
   EXPECT_EQ(second.exitCode, 0) << second.standardError;
   EXPECT_TRUE(std::filesystem::exists(directory / "out" / "show.wav"));
 }
 
-TEST(RecordedRun, AnUnwritableRecordingDirectoryFailsWithCodeOne) {
-  const testing::ProcessResult result =
-      RunCommand(Command({"--headless", "--record", "/proc/comicshow-cannot-be-here"}));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.standardError.find("/proc/comicshow-cannot-be-here"), std::string::npos)
-      << result.standardError;
+// Outputs that cannot be opened are refused before the show (exit 2); one that fails while
+// or after the show writes it gives 74. Either way one line names the path and the reason.
+TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
+  const auto directory = testsupport::ScratchDirectory("outputs");
+  const std::filesystem::path full = directory / "full";
+  std::filesystem::create_directories(full);
+  std::filesystem::create_symlink("/dev/full", full / "comic.png");
+  std::filesystem::create_symlink("/dev/full", directory / "trace.full");
+  std::filesystem::create_directories(directory / "locked" / "show.wav");
+  const std::string missing = (directory / "no" / "such" / "trace.txt").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--record", "/proc/comicshow-cannot-be-here"},
+       2,
+       "cannot create /proc/comicshow-cannot-be-here: "},
+      {{"--record", (directory / "trace.full").string()}, 2, "Not a directory"},
+      {{"--record", (directory / "locked").string()},
+       2,
+       "cannot write " + (directory / "locked" / "show.wav").string() + ": Is a directory"},
+      {{"--trace", missing}, 2, "cannot write " + missing + ": No such file or directory"},
+      {{"--record", full.string()},
+       74,
+       "cannot write " + (full / "comic.png").string() + ": No space left on device"},
+      {{"--trace", (directory / "trace.full").string()}, 74, ": No space left on device"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--headless"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const testsupport::ProcessResult result = RunCommand(Command(arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back() << ": " << result.standardError;
+    EXPECT_NE(result.standardError.find(c.says), std::string::npos) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << result.standardError;
+  }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace comicshow {
 namespace {
 
-using testing::CellShows;
-using testing::FirstMismatch;
+using testsupport::CellShows;
+using testsupport::FirstMismatch;
 using Points = std::set<std::pair<int, int>>;
 
 Points LitPixels(const Screen& screen) {

@@ -12,10 +12,10 @@
 namespace comicshow {
 namespace {
 
-using testing::CellShows;
-using testing::FirstMismatch;
-using testing::RunShowHeadless;
-using testing::ShowRun;
+using testsupport::CellShows;
+using testsupport::FirstMismatch;
+using testsupport::RunShowHeadless;
+using testsupport::ShowRun;
 
 struct PixelCase {
   int x, y, attribute;

@@ -13,7 +13,9 @@
 #include "machine.h"
 #include "show.h"
 
-namespace comicshow::testing {
+namespace testsupport {
+
+using namespace comicshow;
 
 bool CellShows(const Screen& screen, int row, int column, char character, int foreground) {
   const int left = (column - 1) * CellWidth;
@@ -164,4 +166,4 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   return lines;
 }
 
-}  // namespace comicshow::testing
+}  // namespace testsupport

@@ -13,25 +13,27 @@
 #include "headless.h"
 #include "screen.h"
 
-namespace comicshow::testing {
+namespace testsupport {
 
 // True when text cell (row, column) holds `character` drawn in `foreground`
 // with attribute 0 behind it.
-bool CellShows(const Screen& screen, int row, int column, char character, int foreground);
+bool CellShows(const comicshow::Screen& screen, int row, int column, char character,
+               int foreground);
 // The first column from `column` on where `text` is not drawn as expected, or 0.
-int FirstMismatch(const Screen& screen, int row, int column, std::string_view text, int foreground);
+int FirstMismatch(const comicshow::Screen& screen, int row, int column, std::string_view text,
+                  int foreground);
 
 // What a headless run of the whole show left behind.
 struct ShowRun {
   int exitCode = -1;
-  std::vector<Screen> screens;        // one per ShowMoment, in order
-  std::vector<Screen> firstStarBeat;  // the screen as the first starfield tone starts
-  Screen finalScreen;
-  std::vector<ScheduledTone> tones;
+  std::vector<comicshow::Screen> screens;        // one per ShowMoment, in order
+  std::vector<comicshow::Screen> firstStarBeat;  // the screen as the first starfield tone starts
+  comicshow::Screen finalScreen;
+  std::vector<comicshow::ScheduledTone> tones;
   int toneReadPosition = 0;
 };
-ShowRun RunShowHeadless(HeadlessSettings settings,
-                        std::function<void(int toneNumber, KeyBuffer&)> atTone = {});
+ShowRun RunShowHeadless(comicshow::HeadlessSettings settings,
+                        std::function<void(int toneNumber, comicshow::KeyBuffer&)> atTone = {});
 
 struct ProcessResult {
   int exitCode = -1;
@@ -50,7 +52,7 @@ struct IndexedPng {
   int height = 0;
   int bitDepth = 0;
   int colorType = -1;
-  std::vector<Rgb> palette;
+  std::vector<comicshow::Rgb> palette;
   std::vector<std::uint8_t> pixels;
   int At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
@@ -67,4 +69,4 @@ WavFile ReadWav(const std::filesystem::path& path);
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path);
 
-}  // namespace comicshow::testing
+}  // namespace testsupport

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -23,26 +24,27 @@ namespace comicshow {
 namespace {
 
 bool HaveXvfb() {
-  return testing::RunCommand("command -v xvfb-run && command -v xdotool && command -v flock")
+  return testsupport::RunCommand("command -v xvfb-run && command -v xdotool && command -v flock")
              .exitCode == 0;
 }
 
 // Runs the smoke script under a fresh Xvfb; returns the show's exit code.
 int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
-  const testing::ProcessResult run = testing::RunCommand(
+  const testsupport::ProcessResult run = testsupport::RunCommand(
       // xvfb-run -a can hand one display number to two servers started at the same
       // moment, so the window tests take turns.
       "flock /tmp/comicshow-window-tests.lock xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
-      testing::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
-      testing::Quote(COMICSHOW_BINARY) + " " + testing::Quote(directory.string()) + " " + mode);
+      testsupport::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
+      testsupport::Quote(COMICSHOW_BINARY) + " " + testsupport::Quote(directory.string()) + " " +
+      mode);
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
-  const std::vector<std::string> exitCode = testing::ReadLines(directory / "exit_code.txt");
+  const std::vector<std::string> exitCode = testsupport::ReadLines(directory / "exit_code.txt");
   return exitCode.size() == 1 ? std::stoi(exitCode[0]) : -1;
 }
 
 std::vector<std::string> TraceEvents(const std::filesystem::path& directory) {
   std::vector<std::string> events;
-  for (const std::string& line : testing::ReadLines(directory / "trace.txt")) {
+  for (const std::string& line : testsupport::ReadLines(directory / "trace.txt")) {
     events.push_back(line.substr(line.find(' ') + 1));
   }
   return events;
@@ -52,7 +54,7 @@ TEST(Window, PlaysToThePromptOnAKeyAndEndsWithEnterSoundingTheFirstTone) {
   if (!HaveXvfb()) {
     GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
   }
-  const auto directory = testing::ScratchDirectory("window");
+  const auto directory = testsupport::ScratchDirectory("window");
   ASSERT_EQ(RunInXvfb(directory, "play"), 0);
   const std::vector<std::string> events = TraceEvents(directory);
   auto position = [&](const std::string& event) {
@@ -102,13 +104,14 @@ TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
     GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
   }
   const EndingCase cases[] = {
-      {"close " + testing::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
-      {"term", 128 + 15},
+      {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
+      {"signal TERM", 128 + SIGTERM},
+      {"signal USR1", 128 + SIGUSR1},
   };
   for (const EndingCase& c : cases) {
-    const auto directory = testing::ScratchDirectory("window_end");
+    const auto directory = testsupport::ScratchDirectory("window_end");
     EXPECT_EQ(RunInXvfb(directory, c.mode), c.exitCode) << c.mode;
-    const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
+    const std::vector<std::string> lines = testsupport::ReadLines(directory / "trace.txt");
     ASSERT_GE(lines.size(), 3U) << c.mode;
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit " + std::to_string(c.exitCode))
         << c.mode;
@@ -189,16 +192,20 @@ class ShowProcess {
   ShowProcess(const XServer& server, const std::string& environment,
               const std::filesystem::path& directory)
       : directory_(directory) {
-    const std::string command = "exec env DISPLAY=" + server.Display() + " " + environment + " " +
-                                testing::Quote(COMICSHOW_BINARY) + " --trace " +
-                                testing::Quote((directory / "trace.txt").string()) + " 2>" +
-                                testing::Quote((directory / "stderr.txt").string());
+    // A sanitized build may ask for other sanitizer settings for the windowed program.
+    const char* windowAsan = std::getenv("WINDOW_ASAN_OPTIONS");
+    const std::string asan =
+        windowAsan != nullptr ? "ASAN_OPTIONS=" + testsupport::Quote(windowAsan) + " " : "";
+    const std::string command = "exec env DISPLAY=" + server.Display() + " " + asan + environment +
+                                " " + testsupport::Quote(COMICSHOW_BINARY) + " --trace " +
+                                testsupport::Quote((directory / "trace.txt").string()) + " 2>" +
+                                testsupport::Quote((directory / "stderr.txt").string());
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    const testing::ProcessResult found = testing::RunCommand(
+    const testsupport::ProcessResult found = testsupport::RunCommand(
         server.On() + "timeout 20 xdotool search --sync --onlyvisible --name " + "'^comicshow$'");
     window_ = found.standardOutput.substr(0, found.standardOutput.find('\n'));
   }
@@ -231,7 +238,7 @@ class ShowProcess {
   bool WaitForEvent(const std::string& event, int seconds) const {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline) {
-      for (const std::string& line : testing::ReadLines(directory_ / "trace.txt")) {
+      for (const std::string& line : testsupport::ReadLines(directory_ / "trace.txt")) {
         if (line.find(' ' + event) != std::string::npos) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -367,24 +374,25 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   if (!HaveXvfb())
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
   // The model the window shows at the prompt, from a headless run.
-  const testing::ShowRun headless = testing::RunShowHeadless(HeadlessSettings{});
+  const testsupport::ShowRun headless = testsupport::RunShowHeadless(HeadlessSettings{});
   ASSERT_EQ(headless.screens.size(), 3U);
   const Screen& comic = headless.screens[2];
 
   XServer server(1920, 1080);
   ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
-  const auto directory = testing::ScratchDirectory("window_pictures");
+  const auto directory = testsupport::ScratchDirectory("window_pictures");
   ShowProcess show(server, "SDL_AUDIODRIVER=dummy", directory);
   ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
   const std::string window = show.Window();
   auto xdotool = [&](const std::string& arguments) {
-    const testing::ProcessResult result = testing::RunCommand(server.On() + "xdotool " + arguments);
+    const testsupport::ProcessResult result =
+        testsupport::RunCommand(server.On() + "xdotool " + arguments);
     EXPECT_EQ(result.exitCode, 0) << arguments << ": " << result.standardError;
   };
   xdotool("windowfocus --sync " + window);
   // SDL's software renderer draws the window: no GL library is loaded.
   for (const std::string& mapping :
-       testing::ReadLines("/proc/" + std::to_string(show.Pid()) + "/maps")) {
+       testsupport::ReadLines("/proc/" + std::to_string(show.Pid()) + "/maps")) {
     EXPECT_EQ(mapping.find("libGL"), std::string::npos) << mapping;
   }
   xdotool("key space");
@@ -404,15 +412,15 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
       // ...and goes back to where it was, the picture whole again.
       {"key alt+Return", 640, 480},
   };
-  const std::string grab = server.On() + testing::Quote(GRAB_WINDOW_BINARY) + " " + window + " " +
-                           testing::Quote((directory / "window.ppm").string());
+  const std::string grab = server.On() + testsupport::Quote(GRAB_WINDOW_BINARY) + " " + window +
+                           " " + testsupport::Quote((directory / "window.ppm").string());
   auto check = [&](const WindowStep& step, const std::string& context) {
     if (!step.action.empty()) xdotool(step.action);
     // The window redraws in its own time: look until it shows the picture.
     std::vector<std::string> faults{"never grabbed"};
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!faults.empty() && Clock::now() < deadline) {
-      if (testing::RunCommand(grab).exitCode != 0) continue;
+      if (testsupport::RunCommand(grab).exitCode != 0) continue;
       faults = PictureFaults(ReadPpm(directory / "window.ppm"), comic, step.width, step.height);
     }
     std::string first;
@@ -425,7 +433,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   for (const WindowStep& step : steps) check(step, "");
 
   // With a window manager, full screen is the manager's to grant.
-  if (testing::RunCommand("command -v openbox").exitCode == 0) {
+  if (testsupport::RunCommand("command -v openbox").exitCode == 0) {
     const pid_t manager = ::fork();
     if (manager == 0) {
       ::setenv("DISPLAY", server.Display().c_str(), 1);
@@ -438,10 +446,10 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
     // The manager has taken the window over once it has put the window on a
     // desktop, and the window takes the focus once it is mapped again in its frame.
     auto managed = [&] {
-      return testing::RunCommand(server.On() + "xdotool get_desktop_for_window " + window)
+      return testsupport::RunCommand(server.On() + "xdotool get_desktop_for_window " + window)
                      .exitCode == 0 &&
-             testing::RunCommand(server.On() + "xdotool windowfocus --sync " + window).exitCode ==
-                 0;
+             testsupport::RunCommand(server.On() + "xdotool windowfocus --sync " + window)
+                     .exitCode == 0;
     };
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!managed() && Clock::now() < deadline) {
@@ -464,14 +472,14 @@ TEST(Window, WithoutASoundCardOneLineOfOurOwnSaysSo) {
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
   XServer server(1024, 768);
   ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
-  const auto directory = testing::ScratchDirectory("window_no_sound");
+  const auto directory = testsupport::ScratchDirectory("window_no_sound");
   // ALSA asked for a device that does not exist, as on a machine without a card.
   ShowProcess show(server, "SDL_AUDIODRIVER=alsa AUDIODEV=comicshow_no_such_device", directory);
   ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
   ASSERT_TRUE(show.WaitForEvent("tone", 20));
   show.Signal(SIGTERM);
   EXPECT_EQ(show.Wait(20), 128 + SIGTERM);
-  const std::vector<std::string> lines = testing::ReadLines(directory / "stderr.txt");
+  const std::vector<std::string> lines = testsupport::ReadLines(directory / "stderr.txt");
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
   ASSERT_EQ(lines.size(), 1U) << all;
@@ -484,7 +492,7 @@ bool HasAudioThread(pid_t pid) {
   std::error_code error;
   for (const auto& task :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    const std::vector<std::string> name = testing::ReadLines(task.path() / "comm");
+    const std::vector<std::string> name = testsupport::ReadLines(task.path() / "comm");
     if (!name.empty() && name[0].rfind("SDLAudio", 0) == 0) return true;
   }
   return false;
@@ -499,12 +507,13 @@ TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
   for (const std::string renderer : {"", "SDL_RENDER_DRIVER=opengl"}) {
     XServer server(1024, 768);
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
-    const auto directory = testing::ScratchDirectory("window_prompt_signal");
+    const auto directory = testsupport::ScratchDirectory("window_prompt_signal");
     ShowProcess show(server, "SDL_AUDIODRIVER=dummy " + renderer, directory);
     ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
-    ASSERT_EQ(testing::RunCommand(server.On() + "xdotool key --window " + show.Window() + " space")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand(server.On() + "xdotool key --window " + show.Window() + " space")
+            .exitCode,
+        0);
     ASSERT_TRUE(show.WaitForEvent("screen comic", 30)) << renderer;
     // The sound device's thread ends once the last tone has played: from then
     // on the prompt waits for an event with nothing to wake it.
@@ -515,7 +524,7 @@ TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
     ASSERT_FALSE(HasAudioThread(show.Pid())) << renderer << ": the sound device was never closed";
     show.Signal(SIGTERM);
     EXPECT_EQ(show.Wait(20), 128 + SIGTERM) << renderer;
-    const std::vector<std::string> lines = testing::ReadLines(directory / "trace.txt");
+    const std::vector<std::string> lines = testsupport::ReadLines(directory / "trace.txt");
     ASSERT_FALSE(lines.empty()) << renderer;
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit 143") << renderer;
   }

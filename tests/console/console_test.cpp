@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "console/cp437.h"
 #include "headless_fixture.h"
 
 namespace {
 
-using testing_support::HeadlessConsole;
+using testsupport::HeadlessConsole;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -216,11 +218,74 @@ TEST(KeyScript, ParsesTokens) {
   }
 }
 
-TEST(KeyScript, RejectsBadTokens) {
-  for (const char* bad : {"Enterr", "code:256", "code:x", "\"open", "[Up", "Up]", "[[Up]]",
-                          "\"\xE2\x82\xAC\""}) {  // the euro sign has no code
-    EXPECT_THROW(console::KeyScript::Parse(bad), console::KeyScriptError) << bad;
+TEST(KeyScript, RejectsBadTokensQuotingThemSafely) {
+  struct Case {
+    std::string script;
+    std::string says;  // the message holds this
+  };
+  const std::string longText(50000, 'x');
+  const Case cases[] = {
+      {"Enterr", "unknown key in key script: \"Enterr\""},
+      {"code:256", "bad key code in key script: \"code:256\""},
+      {"code:x", "\"code:x\""},
+      {"\"open", "unterminated text in key script: \"\\\"open\""},
+      {"[Up", "[ without ]"},
+      {"Up]", "] without ["},
+      {"[[Up]]", "nested ["},
+      {"\"\xE2\x82\xAC\"", "code page 437 code in key script: \"\xE2\x82\xAC\""},
+      // Strict UTF-8: an overlong '/', a surrogate, a code point past U+10FFFF, a lone
+      // continuation byte.
+      {"\"\xC0\xAF\"", "not UTF-8 in key script: \"\\xc0\\xaf\""},
+      {"\"\xED\xA0\x80\"", "\"\\xed\\xa0\\x80\""},
+      {"\"\xF4\x90\x80\x80\"", "\"\\xf4\\x90\\x80\\x80\""},
+      {"\"a\x80\"", "\"a\\x80\""},
+      // A token that would steer the terminal reaches it escaped.
+      {"\x1b"
+       "clear\x07",
+       "\"\\x1bclear\\x07\""},
+      // A huge unterminated text is cut to a few dozen characters.
+      {"\"" + longText, "\"\\\"" + std::string(39, 'x') + "...\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(console::EscapedForMessage(c.script));
+    try {
+      console::KeyScript::Parse(c.script);
+      ADD_FAILURE() << "accepted";
+    } catch (const console::KeyScriptError& error) {
+      EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+      EXPECT_LT(error.message.size(), 200u);
+      for (unsigned char byte : error.message) EXPECT_GE(byte, 0x20) << error.message;
+    }
   }
+}
+
+TEST(Utf8, OneStrictDecoder) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::u32string> decoded;
+  };
+  const Case cases[] = {
+      {"a\xC3\xA9\xE2\x96\x88\xF0\x9F\x98\x80", U"a\u00E9\u2588\U0001F600"},
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
+       U"\u0080\u07FF\u0800\uFFFF\U0010FFFF"},  // the edges of each length
+      {"\xC0\xAF", std::nullopt},               // overlong '/'
+      {"\xC1\xBF", std::nullopt},               // overlong
+      {"\xE0\x9F\xBF", std::nullopt},           // overlong U+07FF
+      {"\xF0\x8F\xBF\xBF", std::nullopt},       // overlong U+FFFF
+      {"\xED\xA0\x80", std::nullopt},           // surrogate U+D800
+      {"\xED\xBF\xBF", std::nullopt},           // surrogate U+DFFF
+      {"\xF4\x90\x80\x80", std::nullopt},       // U+110000
+      {"\xF5\x80\x80\x80", std::nullopt},       // lead byte past U+10FFFF
+      {"\x80", std::nullopt},                   // continuation without a lead
+      {"\xE2\x96", std::nullopt},               // cut short
+      {"\xE2\x28\xA1", std::nullopt},           // lead then a non-continuation
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(console::EscapedForMessage(c.bytes));
+    EXPECT_EQ(console::DecodeUtf8(c.bytes), c.decoded);
+  }
+  EXPECT_EQ(console::DecodeUtf8Character("\xE2\x96", 0).status,
+            console::Utf8Character::Status::Incomplete);
 }
 
 TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {

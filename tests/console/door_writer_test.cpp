@@ -80,7 +80,7 @@ class CheckingTrace final : public console::Trace {
   std::string failures;
 };
 
-class DoorWriterRun : public applyform::testing::InTempDirectory {};
+class DoorWriterRun : public testsupport::InTempDirectory {};
 
 // Menu moves, a document scrolled every way, the whole form with characters a BBS terminal
 // would act on (BEL's, SUB's and ESC's pictures, typed as codes), the exit screen.
@@ -95,7 +95,7 @@ TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
   console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
   console::Console console(display, clock, script, &trace);
   trace.console = &console;
-  const int code = testing_support::ExitCodeOf([&] { applyform::RunProgram(console); });
+  const int code = testsupport::ExitCodeOf([&] { applyform::RunProgram(console); });
   ASSERT_EQ(code, 0) << "the script should reach Quit!";
   trace.caller.Show(console.Screen(), console.Cursor());
   EXPECT_EQ(trace.failures, "");

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/headless_display.h"
 
-namespace testing_support {
+namespace testsupport {
 
 // Keeps every event, with and without its time; at each key read it also notes where the
 // cursor stood and what the screen showed there.
@@ -62,4 +62,4 @@ struct HeadlessConsole {
   console::Console console;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -190,27 +190,46 @@ TEST_F(TerminalDisplay, TooSmallTerminalWaitsWithANoteThenGoesOn) {
   }
 }
 
+// Whatever ends the program gives the terminal back: line settings restored, the cursor
+// shown, the picture left standing. The program's own end leaves the cursor where the
+// program put it; every other end puts it on a line below the picture (the pattern fills
+// all 25 rows, so an 80x25 terminal scrolls one row; a taller one need not).
 TEST_F(TerminalDisplay, EveryWayOutLeavesTheTerminalSane) {
   struct Case {
     const char* how;
-    int signalNumber;  // 0: the 'q' key
+    int signalNumber;  // 0: the key in `keys`
+    const char* keys;
     int exitCode;
+    int rows = 25;
   };
   const std::vector<Case> cases{
-      {"quit", 0, 0},
-      {"SIGTERM", SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", SIGHUP, 128 + SIGHUP},
-      {"SIGSEGV", SIGSEGV, 128 + SIGSEGV},
-      {"SIGABRT (std::terminate)", SIGABRT, 128 + SIGABRT},
+      {"quit", 0, "q", 0},
+      {"quit, taller terminal", 0, "q", 0, 30},
+      {"Ctrl-C", 0, "\x03", 255},
+      {"Ctrl-C, taller terminal", 0, "\x03", 255, 26},
+      {"SIGINT", SIGINT, "", 255},
+      {"SIGTERM", SIGTERM, "", 128 + SIGTERM},
+      {"SIGTERM, taller terminal", SIGTERM, "", 128 + SIGTERM, 30},
+      {"SIGHUP", SIGHUP, "", 128 + SIGHUP},
+      {"SIGUSR1", SIGUSR1, "", 128 + SIGUSR1},
+      {"SIGUSR2", SIGUSR2, "", 128 + SIGUSR2},
+      {"SIGALRM", SIGALRM, "", 128 + SIGALRM},
+      {"SIGXCPU", SIGXCPU, "", 128 + SIGXCPU},
+      {"SIGRTMIN", SIGRTMIN, "", 128 + SIGRTMIN},
+      {"SIGSEGV", SIGSEGV, "", 128 + SIGSEGV},
+      {"SIGABRT (std::terminate)", SIGABRT, "", 128 + SIGABRT},
+      {"SIGQUIT", SIGQUIT, "", 128 + SIGQUIT},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.how);
-    PtySession session(TERMINAL_PROBE_BINARY, Options());
+    PtyOptions options = Options();
+    options.rows = test.rows;
+    PtySession session(TERMINAL_PROBE_BINARY, options);
     ASSERT_TRUE(ShowsModel(session));
     KeyAndWait(session, "h");  // the program's cursor hidden, as applyform ends
     ASSERT_TRUE(ShowsModel(session));
     if (test.signalNumber == 0) {
-      session.Send("q");
+      session.Send(test.keys);
     } else {
       session.Signal(test.signalNumber);
     }
@@ -224,36 +243,70 @@ TEST_F(TerminalDisplay, EveryWayOutLeavesTheTerminalSane) {
     // The picture stays on the screen (no alternate screen).
     const std::optional<ProbeState> state = State();
     ASSERT_TRUE(state);
-    EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), state->screen, ExpectedColors::Cube256),
+    const bool ownEnd = test.exitCode == 0;
+    const int scrolled = ownEnd || test.rows > console::ScreenRows ? 0 : 1;
+    EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), state->screen, ExpectedColors::Cube256,
+                                          scrolled),
               "");
-    {
+    if (ownEnd) {
       EXPECT_EQ(session.Screen().CursorColumn(), state->cursorColumn);
       EXPECT_EQ(session.Screen().CursorRow(), state->cursorRow);
+    } else {
+      EXPECT_EQ(session.Screen().CursorColumn(), 1);
+      EXPECT_EQ(session.Screen().CursorRow(), std::min(test.rows, console::ScreenRows + 1));
+      EXPECT_EQ(session.Screen().RowText(session.Screen().CursorRow()), "");
     }
     std::filesystem::remove(StatePath());
   }
 }
 
+// A stop from outside (SIGTSTP) and a typed Ctrl-Z alike: the terminal goes back to the
+// shell, the cursor below the picture; on continuing the program takes it again and shows
+// the whole picture anew.
 TEST_F(TerminalDisplay, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "Ctrl-Z typed" : "SIGTSTP");
+    PtySession session(TERMINAL_PROBE_BINARY, Options());
+    ASSERT_TRUE(ShowsModel(session));
+    auto echoes = [&] { return (session.TerminalModes().c_lflag & ECHO) != 0; };
+    ASSERT_FALSE(echoes());
+    auto stopped = [&] {
+      std::ifstream in("/proc/" + std::to_string(session.ProgramPid()) + "/stat");
+      const std::string stat{std::istreambuf_iterator<char>(in), {}};
+      const std::size_t name = stat.rfind(')');
+      return name != std::string::npos && stat.size() > name + 2 && stat[name + 2] == 'T';
+    };
+    if (typed) {
+      session.Send("\x1a");
+    } else {
+      session.Signal(SIGTSTP);
+    }
+    EXPECT_TRUE(session.WaitUntil(stopped));
+    EXPECT_TRUE(echoes());
+    EXPECT_TRUE(session.WaitUntil([&] {
+      return session.Screen().CursorVisible() && session.Screen().CursorRow() == 25 &&
+             session.Screen().CursorColumn() == 1 && session.Screen().RowText(25).empty();
+    }));
+    session.Signal(SIGCONT);
+    EXPECT_TRUE(session.WaitUntil([&] { return !echoes(); }));
+    EXPECT_TRUE(ShowsModel(session));
+    session.Send("\x1b[A");  // an extended key: logged as 0, then its scan code
+    EXPECT_TRUE(session.WaitUntil([&] { return Logged().size() >= 2; }));
+    EXPECT_EQ(Logged(), (std::vector<int>{0, console::ScanUp}));  // Ctrl-Z is no key
+    std::filesystem::remove(Log());
+    std::filesystem::remove(StatePath());
+  }
+}
+
+// A character no PC key types is dropped with the bell, not silently.
+TEST_F(TerminalDisplay, CharacterWithoutACodePage437CodeRingsTheBell) {
   PtySession session(TERMINAL_PROBE_BINARY, Options());
   ASSERT_TRUE(ShowsModel(session));
-  auto echoes = [&] { return (session.TerminalModes().c_lflag & ECHO) != 0; };
-  ASSERT_FALSE(echoes());
-  auto stopped = [&] {
-    std::ifstream in("/proc/" + std::to_string(session.ProgramPid()) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), {}};
-    const std::size_t name = stat.rfind(')');
-    return name != std::string::npos && stat.size() > name + 2 && stat[name + 2] == 'T';
-  };
-  session.Signal(SIGTSTP);
-  EXPECT_TRUE(session.WaitUntil(stopped));
-  EXPECT_TRUE(echoes());
-  EXPECT_TRUE(session.WaitUntil([&] { return session.Screen().CursorVisible(); }));
-  session.Signal(SIGCONT);
-  EXPECT_TRUE(session.WaitUntil([&] { return !echoes(); }));
-  EXPECT_TRUE(ShowsModel(session));
-  KeyAndWait(session, "\x1b[A");
-  EXPECT_EQ(Logged(), (std::vector<int>{0, console::ScanUp}));
+  const int bells = session.Screen().Bells();
+  session.Send("\xe2\x82\xac");  // the euro sign
+  EXPECT_TRUE(session.WaitUntil([&] { return session.Screen().Bells() == bells + 1; }));
+  KeyAndWait(session, "x");
+  EXPECT_EQ(Logged(), std::vector<int>{'x'});
 }
 
 TEST_F(TerminalDisplay, RefusesToRunWithoutATerminal) {

@@ -90,7 +90,7 @@ const std::vector<KeyCase> KeyCases{
      {0, F6, 0, F7, 0, F8, 0, F9, 0, F10, 0, F11, 0, F12}},
     {"Enter as CR and as LF", "\r\n", {13, 13}},
     {"Backspace as DEL and as BS", "\x7f\x08", {8, 8}},
-    {"Tab and Ctrl-letters", "\t\x01\x1a", {9, 1, 26}},
+    {"Tab and Ctrl-letters", "\t\x01\x19", {9, 1, 25}},
     {"printable ASCII", "aZ ~", {'a', 'Z', ' ', '~'}},
     {"UTF-8 through code page 437",
      "\xc3\xa9\xc3\xbc\xe2\x96\x91\xe2\x95\x94",
@@ -102,7 +102,10 @@ const std::vector<KeyCase> KeyCases{
     {"Latin-1 byte (not UTF-8)", "\xe9x", {0x82, 'x'}},
     {"unknown sequences swallowed", "\x1b[99~\x1b[?1;2c\x1b[200~x\x1b[M", {'x'}},
     {"keypad in application mode", "\x1bOq\x1bOM", {'1', 13}},
-    {"Alt-letter swallowed", "\x1bxy", {'y'}},
+    {"Escape then a letter, typed quickly", "\x1bxy", {27, 'x', 'y'}},
+    {"Escape then a digit and a blank", "\x1b\x37 ", {27, '7', ' '}},  // 0x37 is '7'
+    {"surrogate bytes are not UTF-8: Latin-1", "\xed\xa0\x80", {0xA1, 0xFF}},
+    {"overlong form is not UTF-8: Latin-1", "\xe0\x80\xafx", {0x85, 'x'}},
     {"Escape twice", "\x1b\x1b", {27, 27}},
     {"Ctrl-C", "\x03", {3}},
 };
@@ -165,6 +168,22 @@ TEST(DecodeTerminalKeys, UnfinishedSequenceWaitsThenEndsAsTyped) {
     }
     EXPECT_EQ(Codes(events), test.afterDelay);
   }
+}
+
+TEST(DecodeTerminalKeys, CtrlZStopsDecodingAndAsksForASuspend) {
+  const console::KeyDecodeResult result = console::DecodeTerminalKeys("a\x1a\x1b[A", true);
+  EXPECT_TRUE(result.suspend);
+  EXPECT_EQ(Codes(result.events), std::vector<int>{'a'});
+  EXPECT_EQ(result.consumed, 2u);  // the arrow is decoded after the suspend
+  EXPECT_FALSE(console::DecodeTerminalKeys("\x1b[A", true).suspend);
+}
+
+TEST(DecodeTerminalKeys, CountsCharactersWithoutACodePage437Code) {
+  // Euro sign, multiplication sign, an emoji; then a Latin-1 byte that has no code either.
+  const console::KeyDecodeResult result =
+      console::DecodeTerminalKeys("\xe2\x82\xac\xc3\x97x\xf0\x9f\x98\x80\xaf", true);
+  EXPECT_EQ(Codes(result.events), std::vector<int>{'x'});
+  EXPECT_EQ(result.unmapped, 4);
 }
 
 TEST(DecodeTerminalKeys, TerminalDescriptionKeysComeFirst) {

@@ -1,7 +1,6 @@
 // The exported files, read back by readers that share no code with the writers: libvterm for
 // the escape codes, libpng for the pictures, ansilove for the SAUCE record.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <vterm.h>
 
 #include <array>
@@ -20,6 +19,8 @@
 #include "console/vga_font.h"
 #include "console/vga_render.h"
 #include "screens/catalogue.h"
+#include "tests/support/ansilove.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
@@ -30,27 +31,7 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Png {
-  int widthPx = 0, heightPx = 0;
-  std::vector<std::uint8_t> rgb;
-  console::Rgb At(int x, int y) const {
-    const auto at = static_cast<std::size_t>((y * widthPx + x) * 3);
-    return {rgb[at], rgb[at + 1], rgb[at + 2]};
-  }
-};
-
-Png ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Png png;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-  image.format = PNG_FORMAT_RGB;
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return {};
-  png.widthPx = static_cast<int>(image.width);
-  png.heightPx = static_cast<int>(image.height);
-  return png;
-}
+using testsupport::ReadPng;
 
 class ExportTest : public ::testing::Test {
  protected:
@@ -142,7 +123,7 @@ TEST_F(ExportTest, EveryImageWritesItsBytesAnsiAndPicture) {
     EXPECT_EQ((u8(105) >> 1) & 3, 2) << name;  // 9-pixel letter spacing
     EXPECT_EQ(sauce.substr(106, 8), std::string("IBM VGA\0", 8)) << name;
 
-    const Png png = ReadPng(dir_ / (name + ".png"));
+    const console::RgbImage png = ReadPng(dir_ / (name + ".png"));
     EXPECT_EQ(png.widthPx, 720) << name;
     EXPECT_EQ(png.heightPx, image->rows * 16) << name;
   }
@@ -163,7 +144,7 @@ TEST_F(ExportTest, PictureDrawsRomGlyphsInNineDotCells) {
   fs::create_directories(dir_);
   const fs::path path = dir_ / "screen.png";
   ASSERT_EQ(applyform::WritePng(screen.bytes, 25, path), "");
-  const Png png = ReadPng(path);
+  const console::RgbImage png = ReadPng(path);
   ASSERT_EQ(png.widthPx, 720);
   ASSERT_EQ(png.heightPx, 400);
   const auto& palette = console::CgaPalette;
@@ -209,21 +190,19 @@ TEST_F(ExportTest, FailuresComeBackAsMessages) {
   // A directory that cannot be made: a file stands in its way.
   std::ofstream(dir_ / "file") << "x";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(applyform::ExportScreens(dir_ / "file" / "out"), 1);
+  EXPECT_EQ(applyform::ExportScreens(dir_ / "file" / "out"), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
 }
 
 // ansilove reads the SAUCE record: with 9-pixel spacing and 25 rows it draws 720x400.
 TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
-  if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ansilove";
+  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
   ASSERT_EQ(applyform::ExportScreens(dir_), 0);
   for (const screens::StoredImage* image : {&screens::MainMenuScreen, &screens::ExitScreen}) {
     const std::string name(image->name);
     const fs::path out = dir_ / (name + ".ansilove.png");
-    const std::string command = "ansilove -S -q -o '" + out.string() + "' '" +
-                                (dir_ / (name + ".ans")).string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const Png png = ReadPng(out);
+    ASSERT_EQ(testsupport::RenderWithAnsilove(dir_ / (name + ".ans"), out, true), "");
+    const console::RgbImage png = ReadPng(out);
     ASSERT_EQ(png.widthPx, 720) << name;
     ASSERT_EQ(png.heightPx, image->rows * 16) << name;
     // Its colours are ours: wherever a cell shows solid colour (a blank, a full block, the
@@ -279,7 +258,7 @@ TEST_F(ExportTest, BinaryExportsEveryImage) {
   }
   // Row 1 of the menu: the highlighted bar ends in a full block whose ninth column is lit,
   // and column 13 beyond it is black.
-  const Png menu = ReadPng(dir_ / "MainMenuScreen.png");
+  const console::RgbImage menu = ReadPng(dir_ / "MainMenuScreen.png");
   ASSERT_EQ(menu.heightPx, 400);
   const console::Rgb lightGrey = console::CgaPalette[7], black = console::CgaPalette[0];
   EXPECT_EQ(menu.At(4 * 9 + 4, 8), lightGrey);   // column 5, a highlighted blank

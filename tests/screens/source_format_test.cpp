@@ -49,13 +49,17 @@ TEST(ImageSource, RefusesWhatTheImagesMayNotHold) {
   };
   const std::string blanks(80, ' '), grey(80, '7'), black(80, '0');
   const Case cases[] = {
-      {"\x01" + blanks.substr(1), grey, black, 1, 1, "character"},        // a smiley
-      {blanks.substr(1) + "\xe2\x95\x94", grey, black, 1, 80, "U+2554"},  // a box corner
+      {"\x01" + blanks.substr(1), grey, black, 1, 1, "character '\\x01' (U+0001)"},  // a smiley
+      {"\x1b" + blanks.substr(1), grey, black, 1, 1, "character '\\x1b' (U+001B)"},  // escaped
+      {blanks.substr(1) + "\xe2\x95\x94", grey, black, 1, 80, "U+2554"},             // a box corner
       {blanks, grey.substr(1) + "x", black, 1, 80, "not a colour 0-F"},
       {blanks, grey, "9" + black.substr(1), 1, 1, "blink"},
       {blanks, grey, black + "0", 1, 81, "81 cells"},
       {blanks, grey, black.substr(0, 79), 1, 80, "79 cells"},
       {"\xff" + blanks.substr(1), grey, black, 1, 0, "UTF-8"},
+      // The one strict decoder: an overlong blank and a surrogate are not UTF-8.
+      {"\xc0\xa0" + blanks.substr(1), grey, black, 1, 0, "UTF-8"},
+      {"\xed\xa0\x80" + blanks.substr(1), grey, black, 1, 0, "UTF-8"},
   };
   for (const Case& c : cases) {
     const std::string text = "[characters]\n|" + c.characters + "|\n[foreground]\n|" +
@@ -66,7 +70,13 @@ TEST(ImageSource, RefusesWhatTheImagesMayNotHold) {
     EXPECT_EQ(parsed.error->row, c.row) << c.message;
     EXPECT_EQ(std::min(parsed.error->column, 81), c.column) << c.message;
     EXPECT_NE(parsed.error->message.find(c.message), std::string::npos) << parsed.error->message;
+    for (unsigned char byte : parsed.error->message) EXPECT_GE(byte, 0x20) << c.message;
   }
+  // A wrong layer name is quoted with its control bytes escaped.
+  const screens::ParseResult named = screens::ParseImageSource("[chara\x1b[2Jcters]\n", 1);
+  ASSERT_TRUE(named.error);
+  EXPECT_NE(named.error->message.find("found '[chara\\x1b[2Jcters]'"), std::string::npos)
+      << named.error->message;
   // A layer missing, or out of order.
   const std::string row = "|" + blanks + "|\n";
   for (const std::string& text : {"[characters]\n" + row + "[foreground]\n" + row,

@@ -1,5 +1,7 @@
 #include "tests/support/pty_session.h"
 
+#include "tests/support/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,19 +12,12 @@
 #include <utmp.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
 
 namespace {
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -42,7 +37,9 @@ PtySession::PtySession(const std::string& program, PtyOptions options)
 
   // Everything the child needs is built before fork: after it only async-signal-safe calls.
   std::vector<std::string> environment{"TERM=" + options.term};
-  for (const char* name : {"PATH", "HOME"}) {
+  // The sanitizers' settings pass through, so that a sanitized build reports the same way in
+  // the pseudo-terminal as outside it.
+  for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))
       environment.push_back(std::string(name) + "=" + value);
   }
@@ -52,14 +49,10 @@ PtySession::PtySession(const std::string& program, PtyOptions options)
   if (options.locale && !options.locale->empty())
     environment.push_back("LC_ALL=" + *options.locale);
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const std::vector<char*> envp = ExecArray(environment);
   std::vector<std::string> arguments{program};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = ExecArray(arguments);
   const int childSlave = dup(slave_);  // without close-on-exec, for login_tty
 
   pid_ = fork();
@@ -96,7 +89,7 @@ PtySession::PtySession(const std::string& program, PtyOptions options)
     int status = 0;
     while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
     }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    _exit(ExitCodeOf(status));
   }
   close(childSlave);
 }
@@ -150,7 +143,7 @@ void PtySession::Reap() {
   if (exitCode_ || pid_ <= 0) return;
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) != pid_) return;
-  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  exitCode_ = ExitCodeOf(status);
 }
 
 void PtySession::Pump(int timeoutMs) {

@@ -21,7 +21,8 @@ struct PtyOptions {
   std::string term = "xterm-256color";
   std::optional<std::string> colorTerm;  // COLORTERM, unset when empty
   std::optional<std::string> locale;     // LC_ALL, unset when empty
-  // The program starts with a clean environment: PATH, HOME, TERM and these.
+  // The program starts with a clean environment: PATH, HOME, TERM, the sanitizers' options
+  // where set, and these.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string workingDirectory;  // empty: the test's own
   int columns = 80;

@@ -66,13 +66,13 @@ bool ColorMatches(const TermColor& color, bool bold, int cga, bool foreground,
 }  // namespace
 
 std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
-                           ExpectedColors colors) {
+                           ExpectedColors colors, int scrolledRows) {
   std::string report;
   int mismatches = 0;
-  for (int row = 1; row <= console::ScreenRows; ++row) {
+  for (int row = 1 + scrolledRows; row <= console::ScreenRows; ++row) {
     for (int column = 1; column <= console::ScreenColumns; ++column) {
       const console::TextCell want = screen.Cell(column, row);
-      const TermCell got = terminal.Cell(column, row);
+      const TermCell got = terminal.Cell(column, row - scrolledRows);
       const char32_t glyph = console::Cp437Unicode[want.character];
       const int foreground = console::Foreground(want.attribute);
       const int background = console::Background(want.attribute);

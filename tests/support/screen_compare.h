@@ -18,8 +18,10 @@ enum class ExpectedColors {
 
 // Empty when the emulator's top-left 80x25 cells show the model (character through code
 // page 437, foreground and background; not a blank's foreground, which nothing shows);
-// otherwise a description of the first mismatches.
+// otherwise a description of the first mismatches. With scrolledRows, the terminal has since
+// scrolled up that many rows: its row r shows the model's row r + scrolledRows, and the
+// model's top rows are not compared.
 std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
-                           ExpectedColors colors);
+                           ExpectedColors colors, int scrolledRows = 0);
 
 }  // namespace testsupport

@@ -1,8 +1,8 @@
 // terminal_probe LOGFILE STATEFILE: shows a pattern holding every character and every
-// attribute through the terminal display, then reads keys. Each key code read goes to
-// LOGFILE as a line; after each key the model (4000 screen bytes, then cursor column, row
-// and visibility) is written to STATEFILE. Keys with an effect: 'h' hides the cursor, 's'
-// shows it, 'z' scrolls the screen, 'b' rings the bell, 'q' quits with exit code 0.
+// attribute through the terminal display, then reads keys. After each key the model it led
+// to (4000 screen bytes, then cursor column, row and visibility) is written to STATEFILE,
+// and only then the key code goes to LOGFILE as a line. Keys with an effect: 'h' hides the cursor,
+// 's' shows it, 'z' scrolls the screen, 'b' rings the bell, 'q' quits with exit code 0.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -62,11 +62,10 @@ int main(int argc, char** argv) {
   try {
     console.CopyToScreen({"Pattern", pattern}, 0, console::ScreenBytes);
     console.GotoXY(1, 25);
+    WriteState(console, argv[2]);
     for (int keys = 0;; ++keys) {
-      WriteState(console, argv[2]);
       const std::uint8_t code = console.ReadKey();
-      std::fprintf(log, "%d\n", code);
-      std::fflush(log);
+      bool quit = false;
       switch (code) {
         case 'h':
           console.SetCursorShape(console::CursorShapeHidden);
@@ -82,17 +81,25 @@ int main(int argc, char** argv) {
           console.WriteChar(7);
           break;
         case 'q':
-          console.HaltProgram(0);
+          quit = true;
+          break;
         default:
           break;
       }
       // The cursor walks along row 24 so that each key moves it.
-      console.GotoXY(1 + keys % console::ScreenColumns, 24);
+      if (!quit) console.GotoXY(1 + keys % console::ScreenColumns, 24);
+      // The model the key led to is on disk before the key is logged: a test that sees the
+      // key in the log finds its state.
+      WriteState(console, argv[2]);
+      std::fprintf(log, "%d\n", code);
+      std::fflush(log);
+      if (quit) console.HaltProgram(0);
     }
   } catch (const console::ProgramExit& exit) {
     exitCode = exit.code;
   }
   console.Present();
+  if (exitCode == 0) display->NoteOwnEnd();
   display->Restore();
   WriteState(console, argv[2]);
   std::fclose(log);

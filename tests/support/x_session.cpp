@@ -1,11 +1,12 @@
 #include "tests/support/x_session.h"
 
+#include "tests/support/process.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,12 +24,6 @@ namespace testsupport {
 
 namespace {
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Waits for condition, looking every few milliseconds, up to timeoutMs.
 template <typename Condition>
 bool WaitFor(Condition condition, int timeoutMs) {
@@ -40,10 +35,8 @@ bool WaitFor(Condition condition, int timeoutMs) {
   return true;
 }
 
-[[noreturn]] void Exec(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+[[noreturn]] void Exec(std::vector<std::string> argv) {
+  const std::vector<char*> args = ExecArray(argv);
   execvp(args[0], args.data());
   _exit(127);
 }
@@ -250,37 +243,8 @@ bool XProgram::WaitForExit(int timeoutMs) {
   const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
   if (!ended) return false;
   pid_ = -1;
-  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  exitCode_ = ExitCodeOf(status);
   return true;
-}
-
-console::RgbImage ReadPng(const std::string& path) {
-  console::RgbImage image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return image;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return {};
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return {};
-  }
-  image.widthPx = static_cast<int>(png_get_image_width(png, info));
-  image.heightPx = static_cast<int>(png_get_image_height(png, info));
-  image.rgb.resize(static_cast<std::size_t>(image.widthPx * image.heightPx * 3));
-  for (int y = 0; y < image.heightPx; ++y) {
-    png_read_row(png, &image.rgb[static_cast<std::size_t>(y * image.widthPx * 3)], nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return image;
 }
 
 }  // namespace testsupport

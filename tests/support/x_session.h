@@ -76,7 +76,4 @@ class XProgram {
   int exitCode_ = -1;
 };
 
-// An 8-bit RGB PNG as written by --screenshot (empty image if it cannot be read).
-console::RgbImage ReadPng(const std::string& path);
-
 }  // namespace testsupport
