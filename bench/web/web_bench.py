@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Figures of the pages in build/web, for docs/web.md: download sizes (raw and gzip -9),
-start-up time to the first screen in headless Chromium, and the CPU the tab uses while it
-waits (applyform at its menu, comicshow at its prompt).
+start-up time to the first screen in headless Chromium, the cost of showing a frame (its
+whole-factor enlargement into the visible canvas) at a few window sizes, and the CPU the
+tab uses while it waits (applyform at its menu, comicshow at its prompt).
 
 Run after make web: /usr/bin/python3 bench/web/web_bench.py [--web-dir build/web]
 """
@@ -21,6 +22,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 
 LOADS = 5
 IDLE_S = 10
+PRESENTS = 200
+# Inner window sizes for the cost of a present, in CSS pixels.
+PRESENT_SIZES = [(1000, 750), (1920, 1080)]
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -75,6 +79,29 @@ def idle_cpu(driver, what):
                                           IDLE_S))
 
 
+def present_cost(driver, program):
+    """Milliseconds one present takes at each window size: the frame drawn enlarged into the
+    visible canvas, and one pixel read back so the drawing is done before the clock stops."""
+    before = driver.get_window_size()
+    for width, height in PRESENT_SIZES:
+        driver.set_window_size(width, height)
+        inner = driver.execute_script("return [innerWidth, innerHeight];")
+        driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        wait_for(driver, "return Page.fittedFor[0] === %d && Page.fittedFor[1] === %d;"
+                 % (width, height))
+        cost, backing = driver.execute_script("""
+            const start = performance.now();
+            for (let i = 0; i < %d; ++i) {
+              Page.present();
+              Page.context.getImageData(0, 0, 1, 1);
+            }
+            return [(performance.now() - start) / %d, [Page.canvas.width, Page.canvas.height]];"""
+                                              % (PRESENTS, PRESENTS))
+        print("present %-10s %.3f ms at %dx%d (visible canvas %dx%d, mean of %d)"
+              % (program, cost, width, height, backing[0], backing[1], PRESENTS))
+    driver.set_window_size(before["width"], before["height"])
+
+
 def wait_for(driver, script, timeout_s=60):
     deadline = time.monotonic() + timeout_s
     while not driver.execute_script(script):
@@ -107,6 +134,7 @@ def main():
                 times.append(driver.execute_script("return Page.firstImageMs;"))
             print("start-up %-10s first screen after %.0f ms (median of %d loads, from %.0f to "
                   "%.0f)" % (program, statistics.median(times), LOADS, min(times), max(times)))
+            present_cost(driver, program)
         # The browser's own idle, for comparison: an empty page.
         driver.get("about:blank")
         idle_cpu(driver, "an empty page")
