@@ -139,7 +139,8 @@ class DoorDisplay final : public Display {
   // too but whose numbers are known only at run time.
   static void ForEachEndingSignal(void (*action)(int)) {
     for (int signalNumber : EndingSignals) action(signalNumber);
-    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) action(signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+      action(signalNumber);
   }
 
   static void Append(std::vector<InputEvent>& events, const std::vector<InputEvent>& more) {
