@@ -128,12 +128,20 @@ class DoorDisplay final : public Display {
       Send(havePicture_ ? AnsiBbsWriter::Restore(lastCursor_) : std::string("\x1b[0m\x1b[?25h"));
     }
     if (savedModes_) tcsetattr(inputFd_, TCSADRAIN, &*savedModes_);
-    for (int signalNumber : EndingSignals) SignalPipe::Release(signalNumber);
+    ForEachEndingSignal(SignalPipe::Release);
     SignalPipe::Close();
   }
 
  private:
   bool Gone() const { return hungUp_ || timedOut_; }
+
+  // The requests to end, and the real-time signals, whose default action ends the process
+  // too but whose numbers are known only at run time.
+  static void ForEachEndingSignal(void (*action)(int)) {
+    for (int signalNumber : EndingSignals) action(signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+      action(signalNumber);
+  }
 
   static void Append(std::vector<InputEvent>& events, const std::vector<InputEvent>& more) {
     events.insert(events.end(), more.begin(), more.end());
@@ -142,7 +150,7 @@ class DoorDisplay final : public Display {
   void InstallSignalHandlers() {
     // As in the terminal: every request to end ends the session through its way out.
     SignalPipe::Open();
-    for (int signalNumber : EndingSignals) SignalPipe::Forward(signalNumber);
+    ForEachEndingSignal(SignalPipe::Forward);
     // A write to a caller who has gone must come back as EPIPE, not end us unseen.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

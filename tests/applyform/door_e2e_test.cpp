@@ -349,6 +349,25 @@ TEST_F(DoorEndToEnd, HangUpEndsTheDoor) {
   }
 }
 
+// Every signal whose default action would end the process unseen ends the session through
+// its way out instead: the caller's cursor is shown again before the line closes, and the
+// code is 128 + N.
+TEST_F(DoorEndToEnd, RequestsToEndCloseTheSessionThroughItsWayOut) {
+  for (const int signalNumber : {SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN + 2}) {
+    const fs::path run = Run() / ("signal" + std::to_string(signalNumber));
+    fs::create_directories(run);
+    DoorProcess door({"--door"}, run);
+    const console::TextScreen menu = HeadlessScreen(Dir() / "signal-menu", "");
+    ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << "signal " << signalNumber;
+    const std::size_t before = door.Connection().Received().size();
+    ::kill(door.Pid(), signalNumber);
+    EXPECT_TRUE(door.Connection().WaitForClose()) << "signal " << signalNumber;
+    EXPECT_NE(door.Connection().Received().find("\x1b[?25h", before), std::string::npos)
+        << "signal " << signalNumber << ": the cursor was not given back";
+    EXPECT_EQ(door.WaitForExit(), 128 + signalNumber) << "signal " << signalNumber;
+  }
+}
+
 // A caller who types the last answer and hangs up at once: the file is written whole, as
 // the headless run writes it, and then the door ends with 129.
 TEST_F(DoorEndToEnd, HangUpWithTheLastAnswerStillWritesTheFile) {
