@@ -208,6 +208,49 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
             testsupport::ReadBytes(Dir() / "expected.bin"));
 }
 
+// Under a window manager full screen is the manager's to grant: the picture then fills the
+// whole screen between bars, and back in its frame the window has its former size.
+TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  if (std::system("command -v openbox >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  }
+  XServer server(1280, 1024);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  ASSERT_TRUE(server.StartWindowManager()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+  const auto window = server.WaitForWindow("applyform");
+  ASSERT_TRUE(window) << "no applyform window appeared"
+                      << (program.WaitForExit(0) ? ": it ended with " : "")
+                      << (program.Running() ? "" : std::to_string(program.ExitCode()));
+  // The first picture comes after the window's own requests made as it opened (its size
+  // among them), so that the size asked for here is the last word.
+  const console::RgbImage menu = HeadlessPicture(Dir(), "");
+  ASSERT_EQ(WaitForPicture(server, *window, menu), "");
+  ASSERT_TRUE(server.Resize(*window, 800, 600));
+  ASSERT_EQ(WaitForPicture(server, *window, menu), "");
+
+  // The screen itself, read back whole, is the picture at 4:3 with bars above and below.
+  server.PressKey(*window, "Return", {"Alt_L"});
+  ASSERT_EQ(WaitForPicture(server, server.Root(), menu), "") << "full screen";
+
+  server.PressKey(*window, "Return", {"Alt_L"});
+  console::RgbImage shown;
+  for (int tries = 0; tries < 500 && (shown.widthPx != 800 || shown.heightPx != 600); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown = server.Capture(*window);
+  }
+  ASSERT_EQ(shown.widthPx, 800);
+  ASSERT_EQ(shown.heightPx, 600);
+  ASSERT_EQ(WaitForPicture(server, *window, menu), "") << "back from full screen";
+
+  server.PressKey(*window, "Left");
+  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left")), "");
+  server.PressKey(*window, "Return");
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 0);
+}
+
 // Ctrl-G typed into a field is written as code 7: the bell, through the sound device
 // (SDL's disk driver here, which keeps the stream).
 TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {

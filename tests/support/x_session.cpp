@@ -77,11 +77,19 @@ XServer::XServer(int widthPx, int heightPx) {
     return;
   }
   name_ = ":" + number.substr(0, number.find('\n'));
+  // A window may go between listing the tree and asking about it, and reading back a
+  // window that is partly off the screen is refused: the request fails (and says so in
+  // its result) instead of Xlib's default of ending the test.
+  XSetErrorHandler([](_XDisplay*, XErrorEvent*) { return 0; });
   connection_ = XOpenDisplay(name_.c_str());
   if (connection_ == nullptr) error_ = "cannot connect to Xvfb on " + name_;
 }
 
 XServer::~XServer() {
+  if (managerPid_ > 0) {
+    kill(managerPid_, SIGTERM);
+    waitpid(managerPid_, nullptr, 0);
+  }
   if (connection_ != nullptr) XCloseDisplay(connection_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
@@ -89,30 +97,97 @@ XServer::~XServer() {
   }
 }
 
+bool XServer::StartWindowManager(int timeoutMs) {
+  if (connection_ == nullptr) return false;
+  if (std::system("command -v openbox >/dev/null 2>&1") != 0) {
+    error_ = "openbox is not installed";
+    return false;
+  }
+  managerPid_ = fork();
+  if (managerPid_ == 0) {
+    setenv("DISPLAY", name_.c_str(), 1);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    Exec({"openbox", "--sm-disable"});
+  }
+  // A manager that follows the desktop conventions names, on the root window, a window of
+  // its own that carries the same property naming itself; it sets it once it has taken
+  // over the requests to map and configure the root's children.
+  const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+  auto checkWindowOf = [&](Window window) -> Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(connection_, window, check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+      if (count == 1 && format == 32) named = static_cast<Window>(*reinterpret_cast<long*>(data));
+      XFree(data);
+    }
+    return named;
+  };
+  const bool managing = WaitFor(
+      [&] {
+        int status = 0;
+        if (waitpid(managerPid_, &status, WNOHANG) == managerPid_) {
+          managerPid_ = -1;
+          return true;  // ended: reported below
+        }
+        const Window named = checkWindowOf(DefaultRootWindow(connection_));
+        return named != 0 && checkWindowOf(named) == named;
+      },
+      timeoutMs);
+  if (!managing || managerPid_ < 0) {
+    error_ = managerPid_ < 0 ? "openbox ended at its start" : "openbox never took the screen over";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The first viewable window named title at or below window, depth first.
+std::optional<XWindowId> FindViewableWindow(_XDisplay* connection, Window window,
+                                            std::string_view title) {
+  char* name = nullptr;
+  if (XFetchName(connection, window, &name) && name != nullptr) {
+    const bool named = title == name;
+    XFree(name);
+    XWindowAttributes attributes{};
+    if (named && XGetWindowAttributes(connection, window, &attributes) &&
+        attributes.map_state == IsViewable) {
+      return window;
+    }
+  }
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection, window, &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<XWindowId> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    found = FindViewableWindow(connection, children[i], title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+XWindowId XServer::Root() const {
+  return DefaultRootWindow(connection_);
+}
+
 std::optional<XWindowId> XServer::WaitForWindow(std::string_view title, int timeoutMs) {
   std::optional<XWindowId> found;
   WaitFor(
       [&] {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children,
-                        &count)) {
-          return false;
-        }
-        for (unsigned i = 0; i < count && !found; ++i) {
-          char* name = nullptr;
-          XWindowAttributes attributes{};
-          if (XFetchName(connection_, children[i], &name) && name != nullptr) {
-            if (title == name && XGetWindowAttributes(connection_, children[i], &attributes) &&
-                attributes.map_state == IsViewable) {
-              found = children[i];
-            }
-            XFree(name);
-          }
-        }
-        if (children != nullptr) XFree(children);
+        found = FindViewableWindow(connection_, DefaultRootWindow(connection_), title);
         return found.has_value();
       },
       timeoutMs);

@@ -32,7 +32,15 @@ class XServer {
   const std::string& Error() const { return error_; }
   const std::string& Name() const { return name_; }  // ":N", for DISPLAY
 
-  // The first viewable top-level window with this title; waits up to timeoutMs for it.
+  // Starts openbox as the server's window manager and waits until it has taken the screen
+  // over; false (the reason in Error()) if it is not installed or does not within timeoutMs.
+  // It ends with the server. Start it before the program, so that the program's window is
+  // managed from its first mapping.
+  bool StartWindowManager(int timeoutMs = 10000);
+
+  XWindowId Root() const;  // the screen's root window: Capture of it is the whole screen
+  // The first viewable window with this title, a child of the root or, under a window
+  // manager, of the manager's frame; waits up to timeoutMs for it.
   std::optional<XWindowId> WaitForWindow(std::string_view title, int timeoutMs = 20000);
   // Asks for a new size and waits until the window has it.
   bool Resize(XWindowId window, int widthPx, int heightPx, int timeoutMs = 10000);
@@ -49,6 +57,7 @@ class XServer {
 
  private:
   pid_t pid_ = -1;
+  pid_t managerPid_ = -1;
   _XDisplay* connection_ = nullptr;
   std::string name_;
   std::string error_;
