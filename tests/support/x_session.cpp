@@ -103,6 +103,17 @@ bool XServer::StartWindowManager(int timeoutMs) {
     error_ = "openbox is not installed";
     return false;
   }
+  // openbox announces itself on the root window before its start is over, and a window
+  // asking to be mapped in that time is never managed; it runs the startup command once
+  // it is ready, which marks the moment in this file.
+  char readyPath[] = "/tmp/x_session_wm_XXXXXX";
+  const int readyFd = mkstemp(readyPath);
+  if (readyFd < 0) {
+    error_ = "mkstemp failed";
+    return false;
+  }
+  close(readyFd);
+  const std::string startup = std::string("sh -c 'echo ready > ") + readyPath + "'";
   managerPid_ = fork();
   if (managerPid_ == 0) {
     setenv("DISPLAY", name_.c_str(), 1);
@@ -110,8 +121,15 @@ bool XServer::StartWindowManager(int timeoutMs) {
     dup2(devNull, STDIN_FILENO);
     dup2(devNull, STDOUT_FILENO);
     dup2(devNull, STDERR_FILENO);
-    Exec({"openbox", "--sm-disable"});
+    Exec({"openbox", "--sm-disable", "--startup", startup});
   }
+  auto started = [&] {
+    char byte = 0;
+    const int fd = open(readyPath, O_RDONLY);
+    const bool read1 = fd >= 0 && read(fd, &byte, 1) == 1;
+    if (fd >= 0) close(fd);
+    return read1;
+  };
   // A manager that follows the desktop conventions names, on the root window, a window of
   // its own that carries the same property naming itself; it sets it once it has taken
   // over the requests to map and configure the root's children.
@@ -139,9 +157,10 @@ bool XServer::StartWindowManager(int timeoutMs) {
           return true;  // ended: reported below
         }
         const Window named = checkWindowOf(DefaultRootWindow(connection_));
-        return named != 0 && checkWindowOf(named) == named;
+        return named != 0 && checkWindowOf(named) == named && started();
       },
       timeoutMs);
+  unlink(readyPath);
   if (!managing || managerPid_ < 0) {
     error_ = managerPid_ < 0 ? "openbox ended at its start" : "openbox never took the screen over";
     return false;
