@@ -4,18 +4,15 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/export/vga_render.h"
 #include "console/posix/posix_tty.h"
 #include "console/window/window_keys.h"
