@@ -25,6 +25,7 @@
 
 #include "form_test_support.h"
 #include "tests/support/process.h"
+#include "tests/support/required.h"
 
 namespace applyform {
 namespace {
@@ -465,10 +466,10 @@ TEST_F(RealProgram, ExactlyEnoughRoom) {
 TEST_F(RealProgram, FullFileSystem) {
   const fs::path mountPoint = Dir() / "disk";
   fs::create_directory(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4k,mode=0777") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
-                 << "); the /dev/full and file-size cases cover code 101";
-  }
+  // Mounting takes root (or a user namespace); the /dev/full and file-size cases cover
+  // code 101 where it cannot be had.
+  const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4k,mode=0777") == 0;
+  TESTSUPPORT_REQUIRE(mounted ? "" : std::string("a tmpfs mount (") + std::strerror(errno) + ")");
   struct Unmount {
     const fs::path& at;
     ~Unmount() { ::umount(at.c_str()); }

@@ -29,6 +29,7 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/required.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/virtual_terminal.h"
 
@@ -243,7 +244,7 @@ class DoorEndToEnd : public testsupport::InTempDirectory {
 // draws the bytes in the colours of the headless picture, and every block glyph went out
 // as its one code page 437 byte.
 TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
-  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
+  TESTSUPPORT_REQUIRE_PROGRAMS("ansilove");
   const console::TextScreen menu = HeadlessScreen(Dir() / "bin", "");
   ASSERT_EQ(HeadlessRun(Dir() / "png", "", "menu.png"), 124);
 
@@ -537,10 +538,6 @@ class SocatDoor {
   int port_ = 0;
 };
 
-bool HaveSocat() {
-  return std::system("command -v socat >/dev/null 2>&1") == 0;
-}
-
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
   for (int value : values) bytes += static_cast<char>(value);
@@ -551,7 +548,7 @@ std::string Bytes(std::initializer_list<int> values) {
 // file is byte for byte the headless run's, 255 and the high half of code page 437
 // included.
 TEST_F(DoorEndToEnd, WholeApplicationOverTelnetWritesTheHeadlessFile) {
-  if (!HaveSocat()) GTEST_SKIP() << "no socat";
+  TESTSUPPORT_REQUIRE_PROGRAMS("socat");
   std::array<std::string, 31> answers = testsupport::ExampleTyped;
   answers[1] = "Pat S\x82mple";  // e acute
   answers[4] =
@@ -593,10 +590,7 @@ TEST_F(DoorEndToEnd, WholeApplicationOverTelnetWritesTheHeadlessFile) {
 // Debian's own telnet client, in tmux: it reaches the menu, the highlight moves, and Quit!
 // ends the door with 0 and the client with it.
 TEST_F(DoorEndToEnd, TelnetClientInTmux) {
-  if (!HaveSocat() ||
-      std::system("command -v telnet >/dev/null && command -v tmux >/dev/null") != 0) {
-    GTEST_SKIP() << "no socat, telnet or tmux";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("socat", "telnet", "tmux");
   SocatDoor socat(Run(), "--door --telnet");
   ASSERT_NE(socat.Port(), 0) << "socat did not listen";
   const std::string tmux = "tmux -f /dev/null -L door-test-" + std::to_string(::getpid()) + " ";

@@ -17,6 +17,7 @@
 #include "console/window/window_display.h"
 #include "form_test_support.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/required.h"
 #include "tests/support/x_session.h"
 
 namespace applyform {
@@ -24,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::XServer;
-
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
-}
 
 // The 720x400 picture headless applyform ends with after these keys.
 console::RgbImage HeadlessPicture(const fs::path& dir, const std::string& keys) {
@@ -130,7 +127,7 @@ struct Step {
 class WindowRun : public testsupport::InTempDirectory {};
 
 TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1600, 1200);
   ASSERT_TRUE(server.Running()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
@@ -161,7 +158,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
 }
 
 TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
@@ -211,10 +208,7 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
 // Under a window manager full screen is the manager's to grant: the picture then fills the
 // whole screen between bars, and back in its frame the window has its former size.
 TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
-  if (std::system("command -v openbox >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "openbox");
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
   ASSERT_TRUE(server.StartWindowManager()) << server.Error();
@@ -254,7 +248,7 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
 // Ctrl-G typed into a field is written as code 7: the bell, through the sound device
 // (SDL's disk driver here, which keeps the stream).
 TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   const fs::path sound = Dir() / "sound.raw";
@@ -298,7 +292,7 @@ struct KeyCase {
 // At the menu every key is read (only the arrows and Enter act), so the trace shows the
 // codes each key of the window's keyboard gives: those of the terminal.
 TEST_F(WindowRun, KeysGiveThePcCodes) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},

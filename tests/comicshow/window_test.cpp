@@ -19,14 +19,10 @@
 
 #include "comicshow/machine/machine.h"
 #include "tests/comicshow/test_support.h"
+#include "tests/support/required.h"
 
 namespace comicshow {
 namespace {
-
-bool HaveXvfb() {
-  return testsupport::RunCommand("command -v xvfb-run && command -v xdotool && command -v flock")
-             .exitCode == 0;
-}
 
 // Runs the smoke script under a fresh Xvfb; returns the show's exit code.
 int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
@@ -51,9 +47,7 @@ std::vector<std::string> TraceEvents(const std::filesystem::path& directory) {
 }
 
 TEST(Window, PlaysToThePromptOnAKeyAndEndsWithEnterSoundingTheFirstTone) {
-  if (!HaveXvfb()) {
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
   const auto directory = testsupport::ScratchDirectory("window");
   ASSERT_EQ(RunInXvfb(directory, "play"), 0);
   const std::vector<std::string> events = TraceEvents(directory);
@@ -100,9 +94,7 @@ struct EndingCase {
 };
 
 TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
-  if (!HaveXvfb()) {
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup.sh installs them)";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
   const EndingCase cases[] = {
       {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
       {"signal TERM", 128 + SIGTERM},
@@ -371,8 +363,7 @@ struct WindowStep {
 };
 
 TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreenAndBack) {
-  if (!HaveXvfb())
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   // The model the window shows at the prompt, from a headless run.
   const testsupport::ShowRun headless = testsupport::RunShowHeadless(HeadlessSettings{});
   ASSERT_EQ(headless.screens.size(), 3U);
@@ -468,8 +459,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
 }
 
 TEST(Window, WithoutASoundCardOneLineOfOurOwnSaysSo) {
-  if (!HaveXvfb())
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
   const auto directory = testsupport::ScratchDirectory("window_no_sound");
@@ -499,9 +489,7 @@ bool HasAudioThread(pid_t pid) {
 }
 
 TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
-  if (!HaveXvfb()) {
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs them)";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
   // With a GL renderer the process has threads of the GL stack's own, which
   // the signal may be delivered to instead of the waiting one.
   for (const std::string renderer : {"", "SDL_RENDER_DRIVER=opengl"}) {

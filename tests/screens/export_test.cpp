@@ -21,6 +21,7 @@
 #include "screens/catalogue.h"
 #include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(ExportTest, FailuresComeBackAsMessages) {
 
 // ansilove reads the SAUCE record: with 9-pixel spacing and 25 rows it draws 720x400.
 TEST_F(ExportTest, AnsiloveReadsTheSauceRecord) {
-  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
+  TESTSUPPORT_REQUIRE_PROGRAMS("ansilove");
   ASSERT_EQ(applyform::ExportScreens(dir_), 0);
   for (const screens::StoredImage* image : {&screens::MainMenuScreen, &screens::ExitScreen}) {
     const std::string name(image->name);

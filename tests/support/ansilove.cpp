@@ -14,10 +14,6 @@ std::string ShellQuoted(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool HaveAnsilove() {
-  return std::system("command -v ansilove >/dev/null 2>&1") == 0;
-}
-
 std::string RenderWithAnsilove(const std::filesystem::path& art, const std::filesystem::path& png,
                                bool useSauce) {
   const std::string command = std::string("ansilove ") + (useSauce ? "-S " : "") + "-q -o " +
