@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     frontend->display->NoteOwnEnd();
   }
   frontend->display->Restore();
-  if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
+  if (!haltMessage.empty() && !frontend->display->ScreenIsStandardOutput()) {
     std::fputs(haltMessage.c_str(), stdout);
     std::fflush(stdout);
   }

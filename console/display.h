@@ -43,6 +43,11 @@ class Display {
   // the picture, so that the shell's prompt does not land on it.
   virtual void NoteOwnEnd() {}
 
+  // True when the device is the program's standard output (the terminal, a door caller on
+  // standard output): a message the program halts with is on the screen already, so it is
+  // not written to standard output a second time.
+  virtual bool ScreenIsStandardOutput() const { return false; }
+
   // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
   // last picture still showing. Safe to call more than once.
   virtual void Restore() = 0;

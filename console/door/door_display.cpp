@@ -34,17 +34,17 @@ bool IsSocket(int fd) {
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
-std::string IdleLine(double minutes) {
+std::string IdleLine(const std::string& programName, double minutes) {
   char text[80];
-  std::snprintf(text, sizeof text, "No key for %g minute%s: applyform has ended. Goodbye!", minutes,
-                minutes == 1 ? "" : "s");
-  return text;
+  std::snprintf(text, sizeof text, "No key for %g minute%s: ", minutes, minutes == 1 ? "" : "s");
+  return text + programName + " has ended. Goodbye!";
 }
 
 class DoorDisplay final : public Display {
  public:
-  DoorDisplay(int inputFd, int outputFd, bool telnet, double idleMinutes)
-      : inputFd_(inputFd),
+  DoorDisplay(int inputFd, int outputFd, bool telnet, double idleMinutes, std::string programName)
+      : programName_(std::move(programName)),
+        inputFd_(inputFd),
         outputFd_(outputFd),
         outputIsSocket_(IsSocket(outputFd)),
         idleMinutes_(idleMinutes),
@@ -116,6 +116,8 @@ class DoorDisplay final : public Display {
       }
     }
   }
+
+  bool ScreenIsStandardOutput() const override { return outputFd_ == STDOUT_FILENO; }
 
   void Bell() override {
     if (!Gone()) Send("\a");
@@ -220,10 +222,11 @@ class DoorDisplay final : public Display {
 
   // One line on the bottom row, in plain colours, the cursor after it.
   void TellIdle() {
-    Send("\x1b[0m\x1b[25;1H\x1b[K" + IdleLine(idleMinutes_) + "\x1b[?25h");
+    Send("\x1b[0m\x1b[25;1H\x1b[K" + IdleLine(programName_, idleMinutes_) + "\x1b[?25h");
     timedOut_ = true;
   }
 
+  std::string programName_;
   int inputFd_;
   int outputFd_;
   bool outputIsSocket_;
@@ -249,8 +252,7 @@ bool DescriptorOpen(int fd) {
 
 }  // namespace
 
-std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
-                                         bool& onStandardOutput) {
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error) {
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
   bool telnet = options.telnet;
@@ -272,8 +274,8 @@ std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string
     error = "no connection on standard input and output";
     return nullptr;
   }
-  onStandardOutput = outputFd == STDOUT_FILENO;
-  return std::make_unique<DoorDisplay>(inputFd, outputFd, telnet, options.idleMinutes);
+  return std::make_unique<DoorDisplay>(inputFd, outputFd, telnet, options.idleMinutes,
+                                       options.programName);
 }
 
 }  // namespace console

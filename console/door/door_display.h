@@ -22,12 +22,11 @@ struct DoorOptions {
   std::optional<std::string> dropFilePath;  // DOOR32.SYS; none: standard input and output
   bool telnet = false;                      // the connection is raw TCP from a telnet client
   double idleMinutes = DefaultIdleMinutes;
+  std::string programName;  // what the line that ends an idle session calls the program
 };
 
 // Opens the caller's connection. Returns nothing, with a message for the sysop in error,
-// when the drop file cannot be used. onStandardOutput tells whether the caller's screen is
-// standard output.
-std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
-                                         bool& onStandardOutput);
+// when the drop file cannot be used.
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error);
 
 }  // namespace console

@@ -31,8 +31,6 @@ constexpr int BeepFrequencyHz = 896;
 constexpr int BeepLengthMs = 200;
 constexpr std::int16_t BeepAmplitude = 6000;
 
-constexpr const char* WindowTitle = "applyform";
-
 // Signals reach the event loop through a thread that waits for them and posts an event:
 // the loop sleeps in SDL's wait, which a plain handler could not wake.
 // As in the terminal: every signal that would end the program by default but for its own
@@ -414,7 +412,7 @@ PictureLayout LayOutPicture(int drawableWidth, int drawableHeight) {
   return layout;
 }
 
-std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
+std::unique_ptr<Display> OpenWindowDisplay(std::string_view programName, std::string& error) {
   // Without a display SDL quietly picks its offscreen driver; a user who asked for a
   // driver by name gets what they asked for.
   const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
@@ -461,8 +459,10 @@ std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
   int width = 0;
   int height = 0;
   DefaultWindowSize(width, height);
-  SDL_Window* window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height, SDL_WINDOW_RESIZABLE);
+  const std::string title(programName);
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                       SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* frame =
       renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,

@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/display.h"
 #include "console/export/vga_render.h"
 
 namespace console {
 
-// Opens the window. Returns nothing, with a one-line message for the user in error, when
-// there is no display to open it on.
-std::unique_ptr<Display> OpenWindowDisplay(std::string& error);
+// Opens the window, titled programName. Returns nothing, with a one-line message for the
+// user in error, when there is no display to open it on.
+std::unique_ptr<Display> OpenWindowDisplay(std::string_view programName, std::string& error);
 
 // Where the 720x400 picture goes in a drawable area of the given size, and how it gets
 // there: the largest 4:3 rectangle that fits, centred between black bars, reached by
