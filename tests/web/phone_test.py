@@ -36,11 +36,13 @@ PAGE_KEYS = {
 # The application of web_test.py as a phone gives it: the same answers, with the on-screen
 # Backspace and Left among them, but no Ctrl-G (a phone has no Ctrl key): in its place a
 # character without a code page 437 code, which rings the bell and types nothing. "nocode"
-# is sent to the page only; one answer ends with a line break typed into the entry.
+# is sent to the page only. One answer is composed first, as a phone's keyboard composes a
+# word (underlined, not final) before it commits it, and ends with a line break typed into
+# the entry rather than a tap on Enter.
 PHONE_ANSWERS = [answer if ("ctrl", "g") not in answer else
                  [("text", "Fi"), ("nocode", "\u20ac"), ("text", "do")]
                  for answer in pages.ANSWERS]
-LINE_BREAK_ANSWER = 4
+COMPOSED_ANSWER = 4
 
 
 def emulate_phone(driver, width, height):
@@ -75,6 +77,12 @@ def tap_key(driver, name):
 
 def insert_text(driver, text):
     driver.execute_cdp_cmd("Input.insertText", {"text": text})
+
+
+def compose(driver, text):
+    """The word as an input method shows it while composing; Input.insertText commits it."""
+    driver.execute_cdp_cmd("Input.imeSetComposition",
+                           {"text": text, "selectionStart": len(text), "selectionEnd": len(text)})
 
 
 def layout_faults(driver, program):
@@ -202,9 +210,12 @@ class Phone(unittest.TestCase):
             for kind, value in answer:
                 if kind == "key":
                     tap_key(self.driver, value)
-                else:
-                    insert_text(self.driver, value)
-            if number == LINE_BREAK_ANSWER:
+                    continue
+                if number == COMPOSED_ANSWER:
+                    for length in (3, 6):
+                        compose(self.driver, value[:length])
+                insert_text(self.driver, value)
+            if number == COMPOSED_ANSWER:
                 insert_text(self.driver, "\n")
             else:
                 tap_key(self.driver, "Enter")
