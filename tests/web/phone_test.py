@@ -130,6 +130,24 @@ def layout_faults(driver, program):
         return faults;""", PAGE_KEYS[program])
 
 
+def quit_keeps_the_picture_still(test, driver, base, work_dir):
+    """Quit! ends applyform with a message in the status line: in a window whose picture fills
+    the room above the controls, the picture must not move and no scroll bar may come."""
+    driver.get(base + "applyform.html")
+    pages.expect_cells(test, driver, work_dir, "menu before the status line", [])
+    where = ("const r = Page.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, "
+             "r.height, document.documentElement.scrollHeight <= innerHeight, "
+             "document.getElementById('status').textContent];")
+    before = driver.execute_script(where)
+    test.assertEqual(before[4:], [True, ""])
+    pages.type_keys(driver, [("key", "Left"), ("key", "Enter")])
+    pages.wait_until("the end of the program", lambda: driver.execute_script(
+        "return Page.ended && Page.exitCode === 0;"))
+    after = driver.execute_script(where)
+    test.assertTrue(after[5], "no status")
+    test.assertEqual(after[:5], before[:5])
+
+
 class Phone(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -300,6 +318,14 @@ class Desktop(unittest.TestCase):
         # The viewer reads each key after its redraw, so the next waits for the screen.
         pages.type_keys(self.driver, [("key", "Down")])
         self.expect_cells("Rules document a line down", keys + [("key", "Down")])
+
+    def test_the_status_line_at_the_end_moves_nothing_in_a_small_window(self):
+        self.driver.get(self.base + "applyform.html")
+        pages.set_inner_size(self.driver, 640, 480)
+        try:
+            quit_keeps_the_picture_still(self, self.driver, self.base, self.temp.name)
+        finally:
+            self.driver.set_window_size(1024, 800)
 
     def test_alt_enter_and_the_button_switch_full_screen_instead_of_typing_enter(self):
         self.driver.get(self.base + "applyform.html")
