@@ -14,8 +14,6 @@ namespace applyform {
 
 namespace {
 
-std::string fileFailure;
-
 // The file as the system holds it, with a buffer in front of it. A failed transfer is
 // remembered as a code until the next check looks at it.
 class BufferedFile {
@@ -84,8 +82,7 @@ class BufferedFile {
 void Check(console::Console& console, BufferedFile& file, std::size_t site,
            const std::string& name) {
   if (const int code = file.TakeError(); code != 0) {
-    fileFailure = file.Reason(name);
-    RuntimeErrorHalt(console, code, CheckSites[site]);
+    RuntimeErrorHalt(console, code, CheckSites[site], file.Reason(name));
   }
 }
 
@@ -126,13 +123,13 @@ std::string RuntimeErrorMessage(int code, CheckSite site) {
   return text;
 }
 
-void RuntimeErrorHalt(console::Console& console, int code, CheckSite site) {
+void RuntimeErrorHalt(console::Console& console, int code, CheckSite site, std::string failure) {
   const std::string message = RuntimeErrorMessage(code, site);
   // The message lands at the cursor, over the essay page, so the terminal shows it; the halt
   // carries it on for standard output where that is not the screen.
   console.WriteText(message);
   console.WriteLineEnd();
-  console.HaltProgram(code, message + std::string(FileLineEnd));
+  console.HaltProgram(code, message + std::string(FileLineEnd), std::move(failure));
 }
 
 std::optional<std::string> ApplicationFileName(std::string_view prefix) {
@@ -148,17 +145,18 @@ void WriteApplicationFile(console::Console& console, const ApplicationAnswers& a
   const std::string& prefix = answers[Answer::filePrefix];
   const std::optional<std::string> name = ApplicationFileName(prefix);
   if (!name) {
-    fileFailure = "the prefix \"" + console::EscapedForMessage(prefix) +
-                  "\" would name a file outside the current directory or cut its name short";
-    RuntimeErrorHalt(console, CodeRefusedName, CheckSites[CreateCheck]);
+    RuntimeErrorHalt(
+        console, CodeRefusedName, CheckSites[CreateCheck],
+        "the prefix \"" + console::EscapedForMessage(prefix) +
+            "\" would name a file outside the current directory or cut its name short");
   }
 
   // Symbolic links of that name are followed, as any program's output to a name would be.
   const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int openErrno = errno;
-    fileFailure = "cannot create " + *name + ": " + std::strerror(openErrno);
-    RuntimeErrorHalt(console, RuntimeErrorCode(openErrno), CheckSites[CreateCheck]);
+    RuntimeErrorHalt(console, RuntimeErrorCode(openErrno), CheckSites[CreateCheck],
+                     "cannot create " + *name + ": " + std::strerror(openErrno));
   }
   BufferedFile file(fd);
 
@@ -169,10 +167,6 @@ void WriteApplicationFile(console::Console& console, const ApplicationAnswers& a
   }
   file.Close();
   Check(console, file, CloseCheck, *name);
-}
-
-const std::string& ApplicationFileFailure() {
-  return fileFailure;
 }
 
 }  // namespace applyform

@@ -8,13 +8,9 @@
 #include <string>
 
 #include "console/display.h"
+#include "console/program_exit.h"  // ExitHangUp, ExitIdle: how a door session ends
 
 namespace console {
-
-// A caller who hangs up ends the program as the SIGHUP of a terminal hang-up would.
-inline constexpr int ExitHangUp = 128 + 1;
-// A caller who leaves the keyboard alone too long.
-inline constexpr int ExitIdle = 125;
 
 inline constexpr double DefaultIdleMinutes = 10;
 
