@@ -8,23 +8,20 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "comicshow/headless/headless_backend.h"
+#include "comicshow/backend.h"
+#include "comicshow/machine/exit_codes.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/trace.h"
 #include "comicshow/options.h"
+#include "comicshow/record/recorder.h"
 #include "comicshow/show.h"
-#include "comicshow/window/window_backend.h"
 
 namespace {
-
-// Exit codes of this port's own: a command line or an output that cannot be used before the
-// show starts; an output that failed while or after the show wrote it (EX_IOERR, as in
-// applyform).
-constexpr int ExitUsage = 2;
 
 // Makes sure before the show that a file it will write at a later moment can be written.
 bool CheckWritable(const std::filesystem::path& path) {
@@ -49,7 +46,7 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
     std::fprintf(stderr, "comicshow: %s (see comicshow --help)\n", parsed.error.c_str());
-    return 2;
+    return ExitUsage;
   }
   const Options& options = *parsed.options;
   if (options.help) {
@@ -89,27 +86,18 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::unique_ptr<Backend> backend;
-  if (options.headless) {
-    HeadlessSettings settings;
-    settings.loopKeyTone = options.loopTones;
-    settings.answers = options.answers;
-    settings.recordDirectory = options.recordDirectory;
-    backend = std::make_unique<HeadlessBackend>(std::move(settings));
-  } else {
-    std::string error;
-    backend = WindowBackend::Open(error);
-    if (!backend) {
-      std::fprintf(stderr, "comicshow: %s\n", error.c_str());
-      return 1;
-    }
+  std::string error;
+  std::optional<ShowBackend> opened = OpenBackend(options, error);
+  if (!opened) {
+    std::fprintf(stderr, "comicshow: %s\n", error.c_str());
+    return ExitNoDisplay;
   }
-  Machine machine(*backend, trace.get());
+  Machine machine(*opened->backend, trace.get(), opened->recorder.get());
   int exitCode = PlayShow(machine);
   if (trace && !trace->Close()) {
     std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                  std::strerror(trace->Error()));
-    exitCode = OutputFailedExitCode;
+    exitCode = ExitOutputFailed;
   }
   return exitCode;
 }

@@ -23,12 +23,6 @@ constexpr int DefaultWindowHeight = 720;
 // The callback's block: small, so a tone can be queued just before the
 // previous one runs out; one block is about 12 ms.
 constexpr int AudioBlockSamples = 512;
-// Text in a graphics mode went through the BIOS character writer, a glyph
-// at a time into four bit planes: about 30 us a character on the machines of
-// the time. The window keeps that pace, so the star border visibly runs.
-constexpr auto CharacterWriteTime = std::chrono::microseconds(30);
-// How far text may run ahead of the clock before the window shows it.
-constexpr auto TextFrameTime = std::chrono::milliseconds(10);
 // The window shows the model at most this often, however fast it changes.
 constexpr auto FrameTime = std::chrono::milliseconds(16);
 
@@ -271,23 +265,7 @@ void WindowBackend::Close() {
 void WindowBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
   keys_ = &keys;
-  pacedCharacters_ = screen.CharactersDrawn();
-  screen.SetAfterText([this] { PaceText(); });
-}
-
-void WindowBackend::PaceText() {
-  const std::uint64_t drawn = screen_->CharactersDrawn();
-  const auto written = static_cast<long>(drawn - pacedCharacters_);
-  pacedCharacters_ = drawn;
-  auto now = Clock::now();
-  textClock_ = std::max(textClock_, now) + written * CharacterWriteTime;
-  if (textClock_ - now < TextFrameTime) return;
-  // Show what has been written so far, then let the clock catch up.
-  while (now < textClock_) {
-    const auto remainingMs = std::chrono::ceil<std::chrono::milliseconds>(textClock_ - now).count();
-    Service(static_cast<int>(std::max<std::int64_t>(remainingMs, 1)));
-    now = Clock::now();
-  }
+  pacer_.Attach(screen);
 }
 
 void WindowBackend::FillAudio(void* self, Uint8* stream, int length) {
@@ -439,11 +417,11 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       SilenceSpeaker();
-      throw ProgramEnd{WindowClosedExitCode};
+      throw ProgramEnd{ExitWindowClosed};
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         SilenceSpeaker();
-        throw ProgramEnd{WindowClosedExitCode};
+        throw ProgramEnd{ExitWindowClosed};
       }
       mustRedraw_ = true;
       break;

@@ -292,7 +292,7 @@ TEST(ReadLine, AsksAgainForALineWithACommaOutsideQuotes) {
       {{"\"a,b\""}, -1, "\"a,b\"", 0},
       {{"x\"y,z"}, -1, "x\"y,z", 0},
       {{"\"a\",b", ",", "done"}, -1, "done", 2},
-      {{"a,b"}, AnswersExhaustedExitCode, "", 1},
+      {{"a,b"}, ExitAnswersUsedUp, "", 1},
   };
   for (const ReadLineCase& c : cases) {
     HeadlessSettings settings;
@@ -352,7 +352,7 @@ class SlowTypist : public HeadlessBackend {
     buffer_ = &keys;
   }
   void WaitForKey() override {
-    if (next_ == keys_.size()) throw ProgramEnd{AnswersExhaustedExitCode};
+    if (next_ == keys_.size()) throw ProgramEnd{ExitAnswersUsedUp};
     buffer_->Push(Key{static_cast<std::uint8_t>(keys_[next_++]), 0});
   }
 

@@ -272,7 +272,7 @@ TEST(ToneLoop, KeysTypedAfterTheLoopAreReadByThePromptAndEnterEndsTheShow) {
 TEST(ToneLoop, ACommaAtThePromptDoesNotEndTheShow) {
   HeadlessSettings settings;
   settings.answers = {"yes, really"};
-  EXPECT_EQ(RunShowHeadless(settings).exitCode, AnswersExhaustedExitCode);
+  EXPECT_EQ(RunShowHeadless(settings).exitCode, ExitAnswersUsedUp);
   settings.answers = {"yes, really", "\"yes, really\""};
   EXPECT_EQ(RunShowHeadless(settings).exitCode, 0);
 }

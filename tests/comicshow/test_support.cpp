@@ -39,17 +39,32 @@ int FirstMismatch(const Screen& screen, int row, int column, std::string_view te
   return 0;
 }
 
+namespace {
+
+// Keeps each screen as it stands when complete, as a recording would take it.
+class ScreenCollector final : public MachineObserver {
+ public:
+  explicit ScreenCollector(std::vector<Screen>& screens) : screens_(screens) {}
+  void ScreenDone(std::string_view, const Screen& screen) override { screens_.push_back(screen); }
+  int AtEnd(int exitCode) override { return exitCode; }
+
+ private:
+  std::vector<Screen>& screens_;
+};
+
+}  // namespace
+
 ShowRun RunShowHeadless(HeadlessSettings settings,
                         std::function<void(int toneNumber, KeyBuffer&)> atTone) {
   ShowRun run;
   const int loopTones = settings.loopKeyTone;
   HeadlessBackend backend(std::move(settings));
-  backend.onMoment = [&run](ShowMoment, const Screen& screen) { run.screens.push_back(screen); };
   backend.onTone = [&](int toneNumber, const Screen& screen, KeyBuffer& keys) {
     if (toneNumber == loopTones + 1) run.firstStarBeat.push_back(screen);
     if (atTone) atTone(toneNumber, keys);
   };
-  Machine machine(backend, nullptr);
+  ScreenCollector collector(run.screens);
+  Machine machine(backend, nullptr, &collector);
   run.exitCode = PlayShow(machine);
   run.finalScreen = machine.Display();
   run.tones = backend.Tones();

@@ -26,7 +26,7 @@ int FirstMismatch(const comicshow::Screen& screen, int row, int column, std::str
 // What a headless run of the whole show left behind.
 struct ShowRun {
   int exitCode = -1;
-  std::vector<comicshow::Screen> screens;        // one per ShowMoment, in order
+  std::vector<comicshow::Screen> screens;        // each screen once complete, in order
   std::vector<comicshow::Screen> firstStarBeat;  // the screen as the first starfield tone starts
   comicshow::Screen finalScreen;
   std::vector<comicshow::ScheduledTone> tones;

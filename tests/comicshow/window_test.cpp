@@ -96,7 +96,7 @@ struct EndingCase {
 TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
   TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
   const EndingCase cases[] = {
-      {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), WindowClosedExitCode},
+      {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), ExitWindowClosed},
       {"signal TERM", 128 + SIGTERM},
       {"signal USR1", 128 + SIGUSR1},
   };

@@ -2,11 +2,35 @@
 // it. Usage: comicshow_icon OUT.png SIZE
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "comicshow/headless/headless_backend.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/show.h"
 #include "icon_picture.h"
+
+namespace {
+
+// The title card as it stands once complete.
+class TitleTaker final : public comicshow::MachineObserver {
+ public:
+  explicit TitleTaker(icons::Picture& title) : title_(title) {}
+  void ScreenDone(std::string_view name, const comicshow::Screen& screen) override {
+    if (name != "title") return;
+    for (int y = 0; y < comicshow::ScreenHeight; ++y) {
+      for (int x = 0; x < comicshow::ScreenWidth; ++x) {
+        const comicshow::Rgb rgb = screen.PixelRgb(x, y);
+        title_.rgb.insert(title_.rgb.end(), {rgb.red, rgb.green, rgb.blue});
+      }
+    }
+  }
+  int AtEnd(int exitCode) override { return exitCode; }
+
+ private:
+  icons::Picture& title_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace comicshow;
@@ -17,16 +41,8 @@ int main(int argc, char** argv) {
   const int sizePx = std::atoi(argv[2]);
   icons::Picture title{ScreenWidth, ScreenHeight, {}};
   HeadlessBackend backend(HeadlessSettings{});
-  backend.onMoment = [&title](ShowMoment moment, const Screen& screen) {
-    if (moment != ShowMoment::ToneLoopLeft) return;
-    for (int y = 0; y < ScreenHeight; ++y) {
-      for (int x = 0; x < ScreenWidth; ++x) {
-        const Rgb rgb = screen.PixelRgb(x, y);
-        title.rgb.insert(title.rgb.end(), {rgb.red, rgb.green, rgb.blue});
-      }
-    }
-  };
-  Machine machine(backend, nullptr);
+  TitleTaker taker(title);
+  Machine machine(backend, nullptr, &taker);
   PlayShow(machine);
   if (title.rgb.empty()) {
     std::fprintf(stderr, "comicshow_icon: the show never left its title card\n");
