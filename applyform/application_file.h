@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "applyform/application_form.h"
+#include "applyform/answers.h"
 #include "console/console.h"
 
 namespace applyform {

@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "form_test_support.h"
+#include "applyform/application_form.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/support/process.h"
 #include "tests/support/required.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "form_test_support.h"
 #include "screens/catalogue.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {

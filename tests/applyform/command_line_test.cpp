@@ -14,8 +14,8 @@
 #include "console/cp437.h"
 #include "console/export/ansi_art.h"
 #include "console/key_script.h"
-#include "form_test_support.h"
 #include "screens/catalogue.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/support/man_page.h"
 
 namespace {

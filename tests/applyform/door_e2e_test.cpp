@@ -23,7 +23,7 @@
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 #include "console/text_screen.h"
-#include "form_test_support.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
 #include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"

@@ -11,7 +11,7 @@
 #include "applyform/application_file.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
-#include "form_test_support.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/support/pty_session.h"
 
 namespace applyform {

@@ -22,7 +22,7 @@
 #include "console/headless/headless_display.h"
 #include "console/key_script.h"
 #include "console/trace.h"
-#include "headless_fixture.h"
+#include "tests/console/headless_fixture.h"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "form_test_support.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {

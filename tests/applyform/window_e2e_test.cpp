@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/window/window_display.h"
-#include "form_test_support.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
 #include "tests/support/x_session.h"

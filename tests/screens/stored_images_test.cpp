@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "applyform/form_fields.h"
-#include "applyform/menu_items.h"
 #include "console/text_screen.h"
 #include "screens/catalogue.h"
+#include "screens/form_fields.h"
+#include "screens/menu_items.h"
 #include "screens/source_format.h"
 
 namespace {

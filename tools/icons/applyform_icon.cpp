@@ -5,8 +5,8 @@
 
 #include "console/export/vga_render.h"
 #include "console/text_screen.h"
-#include "icon_picture.h"
 #include "screens/catalogue.h"
+#include "tools/icons/icon_picture.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -7,7 +7,7 @@
 #include "comicshow/headless/headless_backend.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/show.h"
-#include "icon_picture.h"
+#include "tools/icons/icon_picture.h"
 
 namespace {
 

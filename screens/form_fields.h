@@ -1,4 +1,5 @@
-// The input lines of the three application pages, in the order they are read.
+// The input lines of the three application pages, in the order they are read: where the
+// stored pages put each prompt and field, so the drawing tool and the program read one table.
 #pragma once
 
 #include <array>

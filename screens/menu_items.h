@@ -1,4 +1,5 @@
-// The seven items of the main menu bar on row 1.
+// The seven items of the main menu bar on row 1, as the stored menu screen draws them and
+// the program highlights them.
 #pragma once
 
 #include <array>
