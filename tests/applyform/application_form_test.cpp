@@ -65,7 +65,7 @@ class ApplicationForm : public testsupport::InTempDirectory {
  protected:
   // Runs the form once and expects it to return.
   void Run(ScriptedConsole& scripted) {
-    EXPECT_EQ(testsupport::ExitCodeOf([&] { RunApplicationForm(scripted.console); }), -1)
+    EXPECT_EQ(testsupport::HaltCodeOf([&] { RunApplicationForm(scripted.console); }), -1)
         << "the form ended the program";
   }
 };
@@ -320,7 +320,7 @@ TEST_F(ApplicationForm, EscapeDoesNotLeave) {
 TEST_F(ApplicationForm, CtrlBreakWritesNoFile) {
   for (const char* script : {"\"Zed\" Ctrl-Break Enter", "[Enter Enter Enter] Enter Ctrl-Break"}) {
     ScriptedConsole scripted(std::string(script) + " " + AllEnter);
-    EXPECT_EQ(testsupport::ExitCodeOf([&] { RunApplicationForm(scripted.console); }),
+    EXPECT_EQ(testsupport::HaltCodeOf([&] { RunApplicationForm(scripted.console); }),
               console::ExitCtrlBreak)
         << script;
     EXPECT_TRUE(Entries().empty()) << script;

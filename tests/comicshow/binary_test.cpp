@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "comicshow/machine/tone_table.h"
-#include "tests/comicshow/test_support.h"
+#include "tests/support/files.h"
 #include "tests/support/man_page.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/wav_reader.h"
 
 namespace comicshow {
 namespace {
@@ -117,8 +120,8 @@ TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
       {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
   };
   for (const NoDisplayCase& c : cases) {
-    const testsupport::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                                     c.environment + " " + Command({}));
+    const testsupport::ProcessResult result = RunCommand(
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.environment + " " + Command({}));
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos)
         << c.environment << ": " << result.standardError;
@@ -153,7 +156,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
   ASSERT_EQ(exitCode, 0);
   struct PictureCase {
     std::string file;
-    Rgb entryZero;
+    testsupport::PaletteEntry entryZero;
     std::vector<std::array<int, 3>> pixels;  // x, y, attribute
   };
   const PictureCase cases[] = {
@@ -171,8 +174,8 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
     EXPECT_EQ(png.colorType, 3) << c.file;  // palette
     ASSERT_EQ(png.palette.size(), 16U) << c.file;
     EXPECT_EQ(png.palette[0], c.entryZero) << c.file;
-    EXPECT_EQ(png.palette[6], (Rgb{0xAA, 0x55, 0})) << c.file;
-    EXPECT_EQ(png.palette[15], (Rgb{0xFF, 0xFF, 0xFF})) << c.file;
+    EXPECT_EQ(png.palette[6], (testsupport::PaletteEntry{0xAA, 0x55, 0})) << c.file;
+    EXPECT_EQ(png.palette[15], (testsupport::PaletteEntry{0xFF, 0xFF, 0xFF})) << c.file;
     for (const auto& [x, y, attribute] : c.pixels) {
       EXPECT_EQ(png.At(x, y), attribute) << c.file << " at (" << x << "," << y << ")";
     }

@@ -10,7 +10,7 @@
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/screen.h"
 #include "comicshow/show.h"
-#include "tests/comicshow/test_support.h"
+#include "tests/support/show_run.h"
 
 namespace comicshow {
 namespace {
@@ -286,12 +286,9 @@ struct ReadLineCase {
 
 TEST(ReadLine, AsksAgainForALineWithACommaOutsideQuotes) {
   const ReadLineCase cases[] = {
-      {{"hello"}, -1, "hello", 0},
-      {{""}, -1, "", 0},
-      {{"a,b", "ok"}, -1, "ok", 1},
-      {{"\"a,b\""}, -1, "\"a,b\"", 0},
-      {{"x\"y,z"}, -1, "x\"y,z", 0},
-      {{"\"a\",b", ",", "done"}, -1, "done", 2},
+      {{"hello"}, -1, "hello", 0},         {{""}, -1, "", 0},
+      {{"a,b", "ok"}, -1, "ok", 1},        {{"\"a,b\""}, -1, "\"a,b\"", 0},
+      {{"x\"y,z"}, -1, "x\"y,z", 0},       {{"\"a\",b", ",", "done"}, -1, "done", 2},
       {{"a,b"}, ExitAnswersUsedUp, "", 1},
   };
   for (const ReadLineCase& c : cases) {

@@ -7,7 +7,7 @@
 
 #include "comicshow/machine/tone_table.h"
 #include "comicshow/show.h"
-#include "tests/comicshow/test_support.h"
+#include "tests/support/show_run.h"
 
 namespace comicshow {
 namespace {

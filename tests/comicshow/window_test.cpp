@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "comicshow/machine/machine.h"
-#include "tests/comicshow/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/required.h"
+#include "tests/support/show_run.h"
 
 namespace comicshow {
 namespace {

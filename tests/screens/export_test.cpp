@@ -20,6 +20,7 @@
 #include "console/text_screen.h"
 #include "screens/catalogue.h"
 #include "tests/support/ansilove.h"
+#include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
 
@@ -27,22 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 using testsupport::ReadPng;
 
-class ExportTest : public ::testing::Test {
+// The screens are exported into a folder that does not exist yet, as --export-screens makes it.
+class ExportTest : public testsupport::InTempDirectory {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("screens_export_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    InTempDirectory::SetUp();
+    dir_ = Dir() / "screens";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
 
@@ -70,10 +64,10 @@ TEST_F(ExportTest, EveryImageWritesItsBytesAnsiAndPicture) {
   const auto& pcColourOfAnsi = console::AnsiColourOfPcColour;
   for (const screens::StoredImage* image : screens::Catalogue()) {
     const std::string name(image->name);
-    const std::string bin = ReadFile(dir_ / (name + ".bin"));
+    const std::string bin = testsupport::ReadBytes(dir_ / (name + ".bin"));
     ASSERT_EQ(bin, std::string(image->bytes.begin(), image->bytes.end())) << name;
 
-    const std::string ansi = ReadFile(dir_ / (name + ".ans"));
+    const std::string ansi = testsupport::ReadBytes(dir_ / (name + ".ans"));
     VTerm* vt = vterm_new(image->rows, 80);
     vterm_set_utf8(vt, 1);
     VTermScreen* screen = vterm_obtain_screen(vt);
@@ -252,10 +246,10 @@ TEST_F(ExportTest, BinaryExportsEveryImage) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const screens::StoredImage* image : screens::Catalogue()) {
     const std::string name(image->name);
-    EXPECT_EQ(ReadFile(dir_ / (name + ".bin")),
+    EXPECT_EQ(testsupport::ReadBytes(dir_ / (name + ".bin")),
               std::string(image->bytes.begin(), image->bytes.end()))
         << name;
-    EXPECT_EQ(ReadFile(dir_ / (name + ".ans")).substr(0, 2), "\x1b[") << name;
+    EXPECT_EQ(testsupport::ReadBytes(dir_ / (name + ".ans")).substr(0, 2), "\x1b[") << name;
   }
   // Row 1 of the menu: the highlighted bar ends in a full block whose ninth column is lit,
   // and column 13 beyond it is black.

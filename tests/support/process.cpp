@@ -1,6 +1,12 @@
 #include "tests/support/process.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/files.h"
 
 namespace testsupport {
 
@@ -16,6 +22,30 @@ std::vector<char*> ExecArray(std::vector<std::string>& strings) {
   for (std::string& entry : strings) array.push_back(entry.data());
   array.push_back(nullptr);
   return array;
+}
+
+ProcessResult RunCommand(const std::string& command) {
+  static int counter = 0;
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() /
+      ("vantornet-command-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const std::string outPath = base.string() + ".out";
+  const std::string errPath = base.string() + ".err";
+  const int status =
+      std::system(("(" + command + ") >" + Quote(outPath) + " 2>" + Quote(errPath)).c_str());
+  ProcessResult result;
+  result.exitCode = ExitCodeOf(status);
+  result.standardOutput = ReadBytes(outPath);
+  result.standardError = ReadBytes(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
-// What the helpers that start programs for the tests share: the clock their time limits
-// run on, how a child's end becomes an exit code, and argument lists for exec.
+// Starting programs for the tests: a shell command run to its end, and what the helpers that
+// start programs share (the clock their time limits run on, how a child's end becomes an exit
+// code, argument lists for exec).
 #pragma once
 
 #include <sys/wait.h>
@@ -22,5 +23,15 @@ constexpr int ExitCodeOf(int waitStatus) {
 // The strings as the null-terminated array exec takes; it points into strings, which must
 // outlive it. Built before fork: the child may not allocate.
 std::vector<char*> ExecArray(std::vector<std::string>& strings);
+
+struct ProcessResult {
+  int exitCode = -1;  // as ExitCodeOf gives it
+  std::string standardOutput;
+  std::string standardError;
+};
+// Runs `command` through the shell to its end, standard output and error captured apart.
+ProcessResult RunCommand(const std::string& command);
+// `text` quoted for the shell.
+std::string Quote(const std::string& text);
 
 }  // namespace testsupport

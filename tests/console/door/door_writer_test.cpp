@@ -95,7 +95,7 @@ TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
   console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
   console::Console console(display, clock, script, &trace);
   trace.console = &console;
-  const int code = testsupport::ExitCodeOf([&] { applyform::RunProgram(console); });
+  const int code = testsupport::HaltCodeOf([&] { applyform::RunProgram(console); });
   ASSERT_EQ(code, 0) << "the script should reach Quit!";
   trace.caller.Show(console.Screen(), console.Cursor());
   EXPECT_EQ(trace.failures, "");

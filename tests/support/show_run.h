@@ -1,11 +1,8 @@
-// Helpers shared by the comicshow tests: reading the screen cell by cell,
-// running the show headless in-process, running the real binary, reading its files.
+// comicshow's show for its tests: the screen read cell by cell, and the whole show run
+// headless in-process.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,39 +31,5 @@ struct ShowRun {
 };
 ShowRun RunShowHeadless(comicshow::HeadlessSettings settings,
                         std::function<void(int toneNumber, comicshow::KeyBuffer&)> atTone = {});
-
-struct ProcessResult {
-  int exitCode = -1;
-  std::string standardOutput;
-  std::string standardError;
-};
-// Runs `command` through the shell with stdout and stderr captured.
-ProcessResult RunCommand(const std::string& command);
-std::string Quote(const std::string& text);
-
-// A fresh, empty directory for one test.
-std::filesystem::path ScratchDirectory(const std::string& name);
-
-struct IndexedPng {
-  int width = 0;
-  int height = 0;
-  int bitDepth = 0;
-  int colorType = -1;
-  std::vector<comicshow::Rgb> palette;
-  std::vector<std::uint8_t> pixels;
-  int At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-IndexedPng ReadIndexedPng(const std::filesystem::path& path);
-
-struct WavFile {
-  int format = 0;
-  int channels = 0;
-  int sampleRateHz = 0;
-  int bitsPerSample = 0;
-  std::vector<std::int16_t> samples;
-};
-WavFile ReadWav(const std::filesystem::path& path);
-
-std::vector<std::string> ReadLines(const std::filesystem::path& path);
 
 }  // namespace testsupport
