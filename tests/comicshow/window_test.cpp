@@ -2,9 +2,7 @@
 // window's pixels read back from the X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,16 +20,18 @@
 #include "tests/support/process.h"
 #include "tests/support/required.h"
 #include "tests/support/show_run.h"
+#include "tests/support/x_session.h"
 
 namespace comicshow {
 namespace {
 
-// Runs the smoke script under a fresh Xvfb; returns the show's exit code.
+// Runs the smoke script under a fresh Xvfb of its own; returns the show's exit code.
 int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
+  testsupport::XServer server(1280, 1024);
+  EXPECT_TRUE(server.Running()) << server.Error();
+  if (!server.Running()) return -1;
   const testsupport::ProcessResult run = testsupport::RunCommand(
-      // xvfb-run -a can hand one display number to two servers started at the same
-      // moment, so the window tests take turns.
-      "flock /tmp/comicshow-window-tests.lock xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
+      "DISPLAY=" + server.Name() + " sh " +
       testsupport::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
       testsupport::Quote(COMICSHOW_BINARY) + " " + testsupport::Quote(directory.string()) + " " +
       mode);
@@ -49,7 +49,7 @@ std::vector<std::string> TraceEvents(const std::filesystem::path& directory) {
 }
 
 TEST(Window, PlaysToThePromptOnAKeyAndEndsWithEnterSoundingTheFirstTone) {
-  TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   const auto directory = testsupport::ScratchDirectory("window");
   ASSERT_EQ(RunInXvfb(directory, "play"), 0);
   const std::vector<std::string> events = TraceEvents(directory);
@@ -96,7 +96,7 @@ struct EndingCase {
 };
 
 TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
-  TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   const EndingCase cases[] = {
       {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), ExitWindowClosed},
       {"signal TERM", 128 + SIGTERM},
@@ -124,61 +124,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An X server of the test's own, on a display number it picks itself, so
-// tests running at once never share one.
-class XServer {
- public:
-  XServer(int width, int height) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      // The server goes when its starter goes, however that ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const std::string fd = std::to_string(ready[1]);
-      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      if (::poll(&wait, 1, 1000) <= 0) continue;
-      char buffer[16];
-      const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      number.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(ready[0]);
-    if (number.find('\n') != std::string::npos)
-      display_ = ":" + number.substr(0, number.find('\n'));
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  bool Ok() const { return !display_.empty(); }
-  // A shell prefix that runs a command on this server.
-  std::string On() const { return "DISPLAY=" + display_ + " "; }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testsupport::XServer;
 
 // The real comicshow in a window on `server`, its standard error in a file.
 class ShowProcess {
@@ -190,7 +136,7 @@ class ShowProcess {
     const char* windowAsan = std::getenv("WINDOW_ASAN_OPTIONS");
     const std::string asan =
         windowAsan != nullptr ? "ASAN_OPTIONS=" + testsupport::Quote(windowAsan) + " " : "";
-    const std::string command = "exec env DISPLAY=" + server.Display() + " " + asan + environment +
+    const std::string command = "exec env DISPLAY=" + server.Name() + " " + asan + environment +
                                 " " + testsupport::Quote(COMICSHOW_BINARY) + " --trace " +
                                 testsupport::Quote((directory / "trace.txt").string()) + " 2>" +
                                 testsupport::Quote((directory / "stderr.txt").string());
@@ -200,7 +146,8 @@ class ShowProcess {
       ::_exit(127);
     }
     const testsupport::ProcessResult found = testsupport::RunCommand(
-        server.On() + "timeout 20 xdotool search --sync --onlyvisible --name " + "'^comicshow$'");
+        "DISPLAY=" + server.Name() + " " +
+        "timeout 20 xdotool search --sync --onlyvisible --name " + "'^comicshow$'");
     window_ = found.standardOutput.substr(0, found.standardOutput.find('\n'));
   }
   ~ShowProcess() {
@@ -372,14 +319,14 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   const Screen& comic = headless.screens[2];
 
   XServer server(1920, 1080);
-  ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+  ASSERT_TRUE(server.Running()) << server.Error();
   const auto directory = testsupport::ScratchDirectory("window_pictures");
   ShowProcess show(server, "SDL_AUDIODRIVER=dummy", directory);
   ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
   const std::string window = show.Window();
   auto xdotool = [&](const std::string& arguments) {
     const testsupport::ProcessResult result =
-        testsupport::RunCommand(server.On() + "xdotool " + arguments);
+        testsupport::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool " + arguments);
     EXPECT_EQ(result.exitCode, 0) << arguments << ": " << result.standardError;
   };
   xdotool("windowfocus --sync " + window);
@@ -405,8 +352,9 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
       // ...and goes back to where it was, the picture whole again.
       {"key alt+Return", 640, 480},
   };
-  const std::string grab = server.On() + testsupport::Quote(GRAB_WINDOW_BINARY) + " " + window +
-                           " " + testsupport::Quote((directory / "window.ppm").string());
+  const std::string grab = "DISPLAY=" + server.Name() + " " +
+                           testsupport::Quote(GRAB_WINDOW_BINARY) + " " + window + " " +
+                           testsupport::Quote((directory / "window.ppm").string());
   auto check = [&](const WindowStep& step, const std::string& context) {
     if (!step.action.empty()) xdotool(step.action);
     // The window redraws in its own time: look until it shows the picture.
@@ -429,7 +377,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   if (testsupport::RunCommand("command -v openbox").exitCode == 0) {
     const pid_t manager = ::fork();
     if (manager == 0) {
-      ::setenv("DISPLAY", server.Display().c_str(), 1);
+      ::setenv("DISPLAY", server.Name().c_str(), 1);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
@@ -439,9 +387,11 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
     // The manager has taken the window over once it has put the window on a
     // desktop, and the window takes the focus once it is mapped again in its frame.
     auto managed = [&] {
-      return testsupport::RunCommand(server.On() + "xdotool get_desktop_for_window " + window)
+      return testsupport::RunCommand("DISPLAY=" + server.Name() + " " +
+                                     "xdotool get_desktop_for_window " + window)
                      .exitCode == 0 &&
-             testsupport::RunCommand(server.On() + "xdotool windowfocus --sync " + window)
+             testsupport::RunCommand("DISPLAY=" + server.Name() + " " +
+                                     "xdotool windowfocus --sync " + window)
                      .exitCode == 0;
     };
     const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -463,7 +413,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
 TEST(Window, WithoutASoundCardOneLineOfOurOwnSaysSo) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   XServer server(1024, 768);
-  ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+  ASSERT_TRUE(server.Running()) << server.Error();
   const auto directory = testsupport::ScratchDirectory("window_no_sound");
   // ALSA asked for a device that does not exist, as on a machine without a card.
   ShowProcess show(server, "SDL_AUDIODRIVER=alsa AUDIODEV=comicshow_no_such_device", directory);
@@ -491,19 +441,19 @@ bool HasAudioThread(pid_t pid) {
 }
 
 TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
-  TESTSUPPORT_REQUIRE_PROGRAMS("xvfb-run", "xdotool", "flock");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   // With a GL renderer the process has threads of the GL stack's own, which
   // the signal may be delivered to instead of the waiting one.
   for (const std::string renderer : {"", "SDL_RENDER_DRIVER=opengl"}) {
     XServer server(1024, 768);
-    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    ASSERT_TRUE(server.Running()) << server.Error();
     const auto directory = testsupport::ScratchDirectory("window_prompt_signal");
     ShowProcess show(server, "SDL_AUDIODRIVER=dummy " + renderer, directory);
     ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
-    ASSERT_EQ(
-        testsupport::RunCommand(server.On() + "xdotool key --window " + show.Window() + " space")
-            .exitCode,
-        0);
+    ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool key --window " +
+                                      show.Window() + " space")
+                  .exitCode,
+              0);
     ASSERT_TRUE(show.WaitForEvent("screen comic", 30)) << renderer;
     // The sound device's thread ends once the last tone has played: from then
     // on the prompt waits for an event with nothing to wake it.
