@@ -31,8 +31,7 @@ run_packages=(
 test_packages=(
   libgtest-dev          # unit and end-to-end tests
   libvterm-dev          # terminal emulator that reads the real binary's output in tests
-  xvfb                  # window tests under a virtual X server (Xvfb, xvfb-run)
-  xauth                 # xvfb-run's X authority
+  xvfb                  # window tests under a virtual X server
   xdotool               # types into the window in the window tests
   libx11-dev            # window tests close the window as a window manager would and read its pixels
   libxtst-dev           # synthetic key events for the window tests
