@@ -1,8 +1,8 @@
 // Build-time tool: applyform's icon, the face on its main menu screen drawn as the VGA shows
 // it, as a PNG for the desktop entry or as a header for the window.
 // Usage: applyform_icon OUT.png SIZE | applyform_icon --header OUT.h SIZE NAME NAMESPACE
+#include "console/export/vga_render.h"
 #include "console/text_screen.h"
-#include "console/vga_render.h"
 #include "icon_picture.h"
 #include "screens/catalogue.h"
 

@@ -3,10 +3,10 @@
 // Usage: comicshow_icon OUT.png SIZE | comicshow_icon --header OUT.h SIZE NAME NAMESPACE
 #include <cstdio>
 
-#include "headless.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/show.h"
 #include "icon_picture.h"
-#include "machine.h"
-#include "show.h"
 
 namespace {
 
