@@ -272,9 +272,9 @@ void WindowBackend::Close() {
     SDL_CloseAudioDevice(audio_);
     audio_ = 0;
   }
-  if (ConnectionLost()) {
-    // Without its X connection the window cannot be taken down: it goes with
-    // the program.
+  if (WindowGone()) {
+    // Without its X connection, or destroyed by another client, the window
+    // cannot be taken down: what is left of it goes with the program.
     window_ = nullptr;
     StopSignalWatcher();
     return;

@@ -161,6 +161,10 @@ void WatchConnection(SDL_Window* window) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+bool WindowGone() {
+  return lost || destroyed;
+}
+
 bool ConnectionLost() {
   return lost;
 }

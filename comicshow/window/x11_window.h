@@ -26,6 +26,11 @@ void PlaceOnDesktop(SDL_Window* window);
 // window (another client destroyed it) is no longer fatal.
 void WatchConnection(SDL_Window* window);
 bool ConnectionLost();
+// The connection is lost or another client destroyed the window: nothing more
+// may go to the X server about it. (SDL would take the window down and quit
+// with Xlib's fatal error handler back, and the errors still to come about the
+// window would end the program with 1.)
+bool WindowGone();
 // The event that says another client destroyed the window.
 bool WindowDestroyed(const SDL_Event& event);
 

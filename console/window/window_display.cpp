@@ -190,9 +190,9 @@ class WindowDisplay final : public Display {
     if (restored_) return;
     restored_ = true;
     windowOpen = false;
-    if (lost_ || WindowConnectionIsLost()) {
-      // Nothing may go to the X server any more: the sound device goes, the rest with the
-      // program.
+    if (lost_ || WindowTakenAway()) {
+      // Nothing may go to the X server about the window any more: the sound device goes,
+      // the rest with the program.
       if (audio_ != 0) SDL_CloseAudioDevice(audio_);
       return;
     }

@@ -193,8 +193,8 @@ bool WatchWindowConnection(SDL_Window* window) {
   return true;
 }
 
-bool WindowConnectionIsLost() {
-  return connectionLost;
+bool WindowTakenAway() {
+  return connectionLost || windowDestroyed;
 }
 
 bool WindowWasDestroyed(const SDL_Event& event) {

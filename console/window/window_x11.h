@@ -52,7 +52,10 @@ struct WindowConnectionLost {};
 // program, and an X error about the window (another client destroyed it, and SDL has not
 // seen the DestroyNotify yet) is ignored instead of ending it. False when not on X.
 bool WatchWindowConnection(SDL_Window* window);
-bool WindowConnectionIsLost();
+// The connection is lost, or another client destroyed the window: nothing more may be asked
+// of the X server about it. SDL would take the window down and quit with Xlib's own error
+// handler back in place, which ends the program on the errors still to come about it.
+bool WindowTakenAway();
 
 // True for the event that says another client destroyed the window.
 bool WindowWasDestroyed(const SDL_Event& event);

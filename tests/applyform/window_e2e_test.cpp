@@ -16,9 +16,9 @@
 
 #include "console/window/window_display.h"
 #include "form_test_support.h"
-#include "window_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/x_session.h"
+#include "window_test_support.h"
 
 namespace applyform {
 namespace {
@@ -112,9 +112,9 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left Enter")), "");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
-  EXPECT_EQ(testsupport::PictureMismatch(server.Capture(*window),
-                                         HeadlessPicture(Dir(), "Left Enter")),
-            "");
+  EXPECT_EQ(
+      testsupport::PictureMismatch(server.Capture(*window), HeadlessPicture(Dir(), "Left Enter")),
+      "");
   EXPECT_EQ(server.Title(*window), EndedTitle);
   server.PressKey(*window, "Shift_L");  // a modifier alone is no answer
   server.PressKey(*window, "space");
@@ -171,9 +171,9 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
   ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left Enter")), "");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
-  EXPECT_EQ(testsupport::PictureMismatch(server.Capture(*window),
-                                         HeadlessPicture(Dir(), "Left Enter")),
-            "");
+  EXPECT_EQ(
+      testsupport::PictureMismatch(server.Capture(*window), HeadlessPicture(Dir(), "Left Enter")),
+      "");
   server.RequestClose(*window);
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);

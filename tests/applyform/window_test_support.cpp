@@ -103,8 +103,7 @@ std::string PictureMismatch(const console::RgbImage& window, const console::RgbI
          std::to_string(window.heightPx) + ", first:\n" + report;
 }
 
-std::string WaitForPicture(XServer& server, XWindowId window,
-                           const console::RgbImage& picture) {
+std::string WaitForPicture(XServer& server, XWindowId window, const console::RgbImage& picture) {
   std::string mismatch;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {

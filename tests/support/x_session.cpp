@@ -334,12 +334,12 @@ std::vector<long> XServer::Cardinals(XWindowId window, const char* property) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(connection_, window, XInternAtom(connection_, property, False), 0,
-                         1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(connection_, window, XInternAtom(connection_, property, False), 0, 1 << 20,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
       data != nullptr) {
     // Xlib hands 32-bit items over as longs.
-    if (format == 32) items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (format == 32)
+      items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
     XFree(data);
   }
   return items;
