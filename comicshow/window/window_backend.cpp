@@ -193,12 +193,15 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(std::string& error) {
     SDL_SetWindowMinimumSize(backend->window_, 320, 240);
     SetIcon(backend->window_);
     PlaceOnDesktop(backend->window_);
-    WatchConnection(backend->window_);
-    SDL_ShowWindow(backend->window_);
     backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, 0);
     if (!backend->renderer_) {
       backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
     }
+  }
+  if (backend->renderer_) {
+    // A GL renderer makes the X window anew: the one to watch is the one shown.
+    WatchConnection(backend->window_);
+    SDL_ShowWindow(backend->window_);
   }
   if (!backend->renderer_) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";

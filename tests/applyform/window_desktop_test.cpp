@@ -13,6 +13,7 @@
 
 #include "form_test_support.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/required_tools.h"
 #include "tests/support/x_session.h"
 #include "window_test_support.h"
 
@@ -23,15 +24,6 @@ namespace fs = std::filesystem;
 using testsupport::XServer;
 
 constexpr const char* Title = "Vantornet application form";
-
-// Skips (or under CI fails) when the tools are missing; true when the test may go on.
-#define REQUIRE_TOOLS(...)                                                        \
-  for (const char* tool : {__VA_ARGS__}) {                                        \
-    if (!testsupport::HaveTool(tool)) {                                           \
-      if (testsupport::OnCi()) FAIL() << tool << " is not installed under CI";    \
-      GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)"; \
-    }                                                                             \
-  }
 
 std::string LastLine(const fs::path& path) {
   std::ifstream in(path);

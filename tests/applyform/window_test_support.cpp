@@ -16,15 +16,6 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-bool OnCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 bool HaveXvfb() {
   return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
 }

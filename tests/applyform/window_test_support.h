@@ -12,11 +12,6 @@ namespace testsupport {
 
 bool HaveXvfb();
 
-// Whether a tool the test needs is installed. Under CI=true a missing one fails the test
-// (as a message for ADD_FAILURE); elsewhere the test is skipped.
-bool HaveTool(const std::string& name);
-bool OnCi();
-
 // The 720x400 picture headless applyform ends with after these keys.
 console::RgbImage HeadlessPicture(const std::filesystem::path& dir, const std::string& keys);
 
