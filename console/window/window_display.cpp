@@ -17,8 +17,8 @@
 
 #include "console/export/vga_render.h"
 #include "console/posix/posix_tty.h"
+#include "console/window/window_desktop.h"
 #include "console/window/window_keys.h"
-#include "console/window/window_x11.h"
 
 namespace console {
 
@@ -278,7 +278,7 @@ class WindowDisplay final : public Display {
             return;
         }
       case SDL_KEYDOWN:
-        if (awaitingDismissal_ && EndsTheWait(event.key.keysym)) {
+        if (awaitingDismissal_ && DismissesTheEnd(event.key.keysym)) {
           events.push_back(InputEvent::CtrlBreak());
           return;
         }
@@ -300,17 +300,6 @@ class WindowDisplay final : public Display {
         }
         return;
     }
-  }
-
-  // Any key but a modifier alone, and Alt+Enter, which still toggles full screen.
-  static bool EndsTheWait(const SDL_Keysym& key) {
-    if (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) return false;
-    if (key.scancode == SDL_SCANCODE_CAPSLOCK || key.scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
-        key.scancode == SDL_SCANCODE_SCROLLLOCK || key.scancode == SDL_SCANCODE_MODE) {
-      return false;
-    }
-    const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-    return !(enter && (key.mod & KMOD_ALT) != 0);
   }
 
   // Closing the window is Ctrl-Break: the program ends as it does on that key, and the
@@ -458,32 +447,6 @@ class WindowDisplay final : public Display {
   SDL_Rect windowed_{};
 };
 
-// Where the window opens: as large as fits comfortably in the desktop's work area, frame
-// and all; centred by SDL where the desktop cannot be asked.
-WindowPlacement OpenedPlacement(bool x11) {
-  if (x11) {
-    if (const std::optional<DesktopRoom> room = AskDesktopRoom()) return PlaceWindow(*room);
-  }
-  SDL_Rect usable{0, 0, 1024, 768};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  WindowPlacement placement = PlaceWindow({usable.x, usable.y, usable.w, usable.h, {}});
-  placement.frameX = placement.frameY = SDL_WINDOWPOS_CENTERED;
-  return placement;
-}
-
-// The program's icon, which SDL hands on to the desktop (_NET_WM_ICON).
-void SetIcon(SDL_Window* window, const WindowIdentity& identity) {
-  const int size = identity.iconSizePx;
-  if (size <= 0 || identity.iconRgb.size() != static_cast<std::size_t>(size * size * 3)) return;
-  // SDL only reads the pixels, to convert them into a copy of its own.
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(identity.iconRgb.data()), size,
-                                         size, 24, size * 3, SDL_PIXELFORMAT_RGB24);
-  if (icon == nullptr) return;
-  SDL_SetWindowIcon(window, icon);
-  SDL_FreeSurface(icon);
-}
-
 }  // namespace
 
 PictureLayout LayOutPicture(int drawableWidth, int drawableHeight) {
@@ -547,7 +510,7 @@ std::unique_ptr<Display> OpenWindowDisplay(const WindowIdentity& identity, std::
   }
   signalEventType = SDL_RegisterEvents(1);
   const WindowPlacement placement =
-      OpenedPlacement(driver != nullptr && std::strcmp(driver, "x11") == 0);
+      OpeningPlacement(driver != nullptr && std::strcmp(driver, "x11") == 0);
   SDL_Window* window =
       SDL_CreateWindow(identity.title.c_str(), placement.frameX, placement.frameY, placement.width,
                        placement.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
@@ -564,7 +527,7 @@ std::unique_ptr<Display> OpenWindowDisplay(const WindowIdentity& identity, std::
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
-  SetIcon(window, identity);
+  SetWindowIcon(window, identity.iconRgb, identity.iconSizePx);
   WatchWindowConnection(window);
   SDL_ShowWindow(window);
   SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);

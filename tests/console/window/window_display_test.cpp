@@ -1,7 +1,7 @@
 // The window's picture apart from any window: where the 720x400 picture goes, the cursor's
 // scan lines, the blink timing and the composed frame.
 #include "console/window/window_display.h"
-#include "console/window/window_x11.h"
+#include "console/window/window_desktop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/window/window_x11.h"
+#include "console/window/window_desktop.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -171,6 +171,27 @@ std::optional<DesktopRoom> AskDesktopRoom() {
   if (ManagerRuns(display)) room.frame = AskFrame(display);
   XCloseDisplay(display);
   return room;
+}
+
+WindowPlacement OpeningPlacement(bool x11) {
+  if (x11) {
+    if (const std::optional<DesktopRoom> room = AskDesktopRoom()) return PlaceWindow(*room);
+  }
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  WindowPlacement placement = PlaceWindow({usable.x, usable.y, usable.w, usable.h, {}});
+  placement.frameX = placement.frameY = SDL_WINDOWPOS_CENTERED;
+  return placement;
+}
+
+void SetWindowIcon(SDL_Window* window, std::span<const std::uint8_t> rgb, int sizePx) {
+  if (sizePx <= 0 || rgb.size() != static_cast<std::size_t>(sizePx * sizePx * 3)) return;
+  // SDL only reads the pixels, to convert them into a copy of its own.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(rgb.data()), sizePx, sizePx, 24, sizePx * 3, SDL_PIXELFORMAT_RGB24);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 bool HasWindowManager(SDL_Window* window) {

@@ -1,11 +1,13 @@
-// What the window needs of the X desktop that SDL does not give: the room the desktop has
-// for a new window (its work area and the window manager's frame), and the way out when
-// another client takes the window or the connection away.
+// What the window needs of the desktop: the room the desktop has for a new window (its work
+// area and the window manager's frame, which SDL does not give), its icon, and the way out
+// when another client takes the window or the connection away.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
 namespace console {
 
@@ -39,6 +41,14 @@ WindowPlacement PlaceWindow(const DesktopRoom& room);
 // _NET_REQUEST_FRAME_EXTENTS with (none without a manager, a usual one when it does not
 // answer). Nothing when there is no X server to ask.
 std::optional<DesktopRoom> AskDesktopRoom();
+
+// Where a window opens: PlaceWindow on what the X desktop says where it is on X (x11), else
+// on SDL's usable bounds, centred by SDL.
+WindowPlacement OpeningPlacement(bool x11);
+
+// The icon (square, RGB, row after row from the top), which SDL hands on to the desktop
+// (_NET_WM_ICON); none when the pixels do not make a square of sizePx.
+void SetWindowIcon(SDL_Window* window, std::span<const std::uint8_t> rgb, int sizePx);
 
 // Whether a window manager runs on the window's X display: full screen is its to give. On
 // anything but X11, SDL's own full screen is trusted.
