@@ -124,6 +124,35 @@ TEST_F(WindowDesktop, AScriptThatQuitsEndsByItself) {
   EXPECT_EQ(program.ExitCode(), 0);
 }
 
+// The halt after a run-time error is the run's own end too: its message stays in the window
+// until a key, and the run ends with the error's code. The script fills the form; the
+// person's Enter on the last answer saves it, into a folder of the file's name.
+TEST_F(WindowDesktop, ARunTimeErrorsMessageStaysUntilAKey) {
+  REQUIRE_TOOLS("Xvfb");
+  fs::create_directory(Dir() / "-vnt!.app");
+  std::string script;
+  for (int i = 0; i < 31; ++i) script += "Enter ";
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--keys", script}, server.Name(),
+                                Dir().string());
+  const auto window = server.WaitForWindow(Title);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(
+      testsupport::WaitForPicture(server, *window, testsupport::HeadlessPicture(Dir(), script)),
+      "");
+  server.PressKey(*window, "Return");
+  const console::RgbImage halted = testsupport::HeadlessPicture(Dir(), script + "Enter");
+  ASSERT_EQ(testsupport::WaitForPicture(server, *window, halted), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
+  EXPECT_EQ(testsupport::PictureMismatch(server.Capture(*window), halted), "");
+  EXPECT_EQ(server.Title(*window), "applyform: ended; press a key to close");
+  server.PressKey(*window, "x");
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 5);  // access denied
+}
+
 // xdotool windowclose destroys the window, windowkill kills its connection: either ends the
 // run as the close button does, with 255, the trace's exit line and the screenshot.
 TEST_F(WindowDesktop, AnotherClientTakingTheWindowAwayEndsAsClosingDoes) {
