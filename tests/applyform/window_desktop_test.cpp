@@ -2,6 +2,7 @@
 // screens under a window manager, its icon and title, a scripted run that ends by itself,
 // and the end when another client takes the window away.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 using testsupport::XServer;
 
 constexpr const char* Title = "Vantornet application form";
+constexpr const char* EndedTitle = "applyform: ended; press a key to close";
 
 std::string LastLine(const fs::path& path) {
   std::ifstream in(path);
@@ -147,10 +149,33 @@ TEST_F(WindowDesktop, ARunTimeErrorsMessageStaysUntilAKey) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
   EXPECT_EQ(testsupport::PictureMismatch(server.Capture(*window), halted), "");
-  EXPECT_EQ(server.Title(*window), "applyform: ended; press a key to close");
+  EXPECT_EQ(server.Title(*window), EndedTitle);
   server.PressKey(*window, "x");
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 5);  // access denied
+}
+
+// A signal while the farewell screen waits ends the wait; the run had ended with 0 already,
+// and that stays its code (the trace's exit line says so too).
+TEST_F(WindowDesktop, ASignalWhileTheEndShowsKeepsTheRunsCode) {
+  REQUIRE_TOOLS("Xvfb");
+  XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
+                                server.Name(), Dir().string());
+  const auto window = server.WaitForWindow(Title);
+  ASSERT_TRUE(window);
+  server.PressKey(*window, "Left");
+  server.PressKey(*window, "Return");
+  for (int tries = 0; tries < 1000 && server.Title(*window) != EndedTitle; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(server.Title(*window), EndedTitle);
+  ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.ExitCode(), 0);
+  const std::string last = LastLine(Dir() / "trace.txt");
+  EXPECT_EQ(last.substr(last.find(' ') + 1), "exit 0");
 }
 
 // xdotool windowclose destroys the window, windowkill kills its connection: either ends the
