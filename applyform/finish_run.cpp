@@ -13,7 +13,8 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-RunEnd RunAndFinish(console::Console& console, console::Display& display) {
+RunEnd RunAndFinish(console::Console& console, console::Display& display,
+                    const console::KeySource& keys) {
   RunEnd end;
   try {
     RunProgram(console);
@@ -26,7 +27,10 @@ RunEnd RunAndFinish(console::Console& console, console::Display& display) {
   console.Present();
   // Quit! and a run-time error's halt leave the cursor where the program put it (row 15 of
   // the exit screen; the line after the message). Any other end goes below the picture.
-  if (end.exit.ownEnd) display.NoteOwnEnd();
+  if (end.exit.ownEnd) {
+    display.NoteOwnEnd();
+    if (keys.KeyboardTookPart()) display.AwaitDismissal();
+  }
   display.Restore();
   if (!end.exit.message.empty() && !display.ScreenIsStandardOutput()) {
     std::fputs(end.exit.message.c_str(), stdout);

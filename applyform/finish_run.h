@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/display.h"
+#include "console/key_source.h"
 
 namespace applyform {
 
@@ -18,10 +19,12 @@ struct RunEnd {
 };
 
 // Runs the program on the console until it ends, presents the last picture, gives the
-// display back (after telling it of the program's own end), then puts the halt's message on
-// standard output where that is not the screen and names a failed output on standard
-// error. The caller finishes its own outputs after this and exits with exit.code.
-RunEnd RunAndFinish(console::Console& console, console::Display& display);
+// display back (after telling it of the program's own end, and letting a person who brought
+// the run there dismiss the picture), then puts the halt's message on standard output where
+// that is not the screen and names a failed output on standard error. The caller finishes
+// its own outputs after this and exits with exit.code.
+RunEnd RunAndFinish(console::Console& console, console::Display& display,
+                    const console::KeySource& keys);
 
 // "applyform: MESSAGE" on standard error; returns code.
 int Fail(int code, const std::string& message);

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   if (!frontend) return Fail(ExitNoDisplay, error);
 
   console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
-  const applyform::RunEnd end = applyform::RunAndFinish(console, *frontend->display);
+  const applyform::RunEnd end =
+      applyform::RunAndFinish(console, *frontend->display, *frontend->keys);
   int exitCode = end.exit.code;
 
   // An output that fails now is reported, and the exit code says so.

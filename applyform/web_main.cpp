@@ -20,7 +20,8 @@ int main() {
       applyform::OpenFrontend(applyform::Options{}, console::KeyScript{}, error);
   if (!frontend) return applyform::Fail(applyform::ExitNoDisplay, error);
   console::Console console(*frontend->display, *frontend->clock, *frontend->keys);
-  const applyform::RunEnd end = applyform::RunAndFinish(console, *frontend->display);
+  const applyform::RunEnd end =
+      applyform::RunAndFinish(console, *frontend->display, *frontend->keys);
   if (!end.internalError.empty())
     applyform::Fail(end.exit.code, "internal error: " + end.internalError);
   PageProgramEnded(end.exit.code);

@@ -48,6 +48,12 @@ class Display {
   // not written to standard output a second time.
   virtual bool ScreenIsStandardOutput() const { return false; }
 
+  // Told after NoteOwnEnd when a person at the keyboard, not a script, brought the run to
+  // that end. A device whose picture goes with the program (a window) keeps showing it and
+  // returns once the person dismisses it (a key, the window's close); the others return at
+  // once, their picture staying by itself.
+  virtual void AwaitDismissal() {}
+
   // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
   // last picture still showing. Safe to call more than once.
   virtual void Restore() = 0;

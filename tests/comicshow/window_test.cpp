@@ -147,7 +147,7 @@ class ShowProcess {
     }
     const testsupport::ProcessResult found = testsupport::RunCommand(
         "DISPLAY=" + server.Name() + " " +
-        "timeout 20 xdotool search --sync --onlyvisible --name " + "'^comicshow$'");
+        "timeout 20 xdotool search --sync --onlyvisible --name " + "'^Vantornet comic show$'");
     window_ = found.standardOutput.substr(0, found.standardOutput.find('\n'));
   }
   ~ShowProcess() {
