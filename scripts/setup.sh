@@ -31,6 +31,7 @@ run_packages=(
 test_packages=(
   libgtest-dev          # unit and end-to-end tests
   libvterm-dev          # terminal emulator that reads the real binary's output in tests
+  python3               # the include-graph check of the test suite
   xvfb                  # window tests under a virtual X server
   xdotool               # types into the window in the window tests
   libx11-dev            # window tests close the window as a window manager would and read its pixels

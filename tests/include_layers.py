@@ -47,12 +47,14 @@ GROUPS = {
                        COMICSHOW_BACKENDS),
 }
 PROGRAMS = list(GROUPS)
-# Build tools, the pages, tests and benchmarks stand on top; tests and benchmarks share
-# nothing but the programs (the tests' helpers are theirs alone).
+# Build tools, the pages, tests and benchmarks stand on top. Tests and benchmarks share the
+# harness that drives the real programs from outside; the tests' own helpers (tests/support)
+# are theirs alone.
 GROUPS["tools"] = (["tools"], PROGRAMS)
 GROUPS["web"] = (["web"], PROGRAMS)
-GROUPS["tests"] = (["tests"], PROGRAMS + ["tools"])
-GROUPS["bench"] = (["bench"], PROGRAMS)
+GROUPS["harness"] = (["harness"], ["console", "console/ansi", "console/export"])
+GROUPS["tests"] = (["tests"], PROGRAMS + ["tools", "harness"])
+GROUPS["bench"] = (["bench"], PROGRAMS + ["harness"])
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SKIP = re.compile(r"^(build[^/]*|\.git)(/|$)")

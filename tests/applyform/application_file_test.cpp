@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "applyform/application_form.h"
+#include "harness/process.h"
 #include "tests/applyform/form_test_support.h"
-#include "tests/support/process.h"
 #include "tests/support/required.h"
 
 namespace applyform {
@@ -292,7 +292,7 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
   ::close(errPipe[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  run.exitCode = testsupport::ExitCodeOf(status);
+  run.exitCode = harness::ExitCodeOf(status);
   return run;
 }
 

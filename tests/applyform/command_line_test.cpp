@@ -14,11 +14,11 @@
 #include "console/cp437.h"
 #include "console/export/ansi_art.h"
 #include "console/key_script.h"
+#include "harness/process.h"
 #include "screens/catalogue.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/support/files.h"
 #include "tests/support/man_page.h"
-#include "tests/support/process.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ struct Result {
 
 // Standard output and error together, as a user in a shell sees them.
 Result RunProgram(const std::string& arguments) {
-  const testsupport::ProcessResult run =
-      testsupport::RunCommand(std::string(APPLYFORM_BINARY) + " " + arguments + " 2>&1 </dev/null");
+  const harness::ProcessResult run =
+      harness::RunCommand(std::string(APPLYFORM_BINARY) + " " + arguments + " 2>&1 </dev/null");
   return {run.exitCode, run.standardOutput};
 }
 

@@ -23,21 +23,21 @@
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 #include "console/text_screen.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
 #include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_session.h"
 #include "tests/support/required.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::NowMs;
+using harness::NowMs;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
@@ -90,9 +90,9 @@ class Caller {
   }
 
   std::string Mismatch(const console::TextScreen& screen) const {
-    return testsupport::ScreenMismatch(terminal_, screen, testsupport::ExpectedColors::AnsiBold);
+    return harness::ScreenMismatch(terminal_, screen, harness::ExpectedColors::AnsiBold);
   }
-  const testsupport::VirtualTerminal& Screen() const { return terminal_; }
+  const harness::VirtualTerminal& Screen() const { return terminal_; }
   const std::string& Received() const { return received_; }
   const testsupport::AnsiBbsReader& Reader() const { return reader_; }
 
@@ -112,7 +112,7 @@ class Caller {
 
   int fd_;
   testsupport::AnsiBbsReader reader_;
-  testsupport::VirtualTerminal terminal_{80, 25};
+  harness::VirtualTerminal terminal_{80, 25};
   std::string received_;
 };
 
@@ -164,7 +164,7 @@ class DoorProcess {
     if (::poll(&done, 1, timeoutMs) <= 0) return std::nullopt;
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    exitCode_ = testsupport::ExitCodeOf(status);
+    exitCode_ = harness::ExitCodeOf(status);
     return exitCode_;
   }
   pid_t Pid() const { return pid_; }
@@ -683,11 +683,11 @@ TEST_F(DoorEndToEnd, CommandLine) {
 // On a terminal line (an SSH forced command with a pseudo-terminal) the door sets the line
 // raw while it runs and gives it back; SIGHUP from the line's hang-up ends it with 129.
 TEST_F(DoorEndToEnd, TerminalLineSetRawAndBack) {
-  testsupport::PtyOptions options;
+  harness::PtyOptions options;
   options.arguments = {"--door"};
   options.workingDirectory = Run().string();
   {
-    testsupport::PtySession session(APPLYFORM_BINARY, options);
+    harness::PtySession session(APPLYFORM_BINARY, options);
     ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
     EXPECT_EQ(session.TerminalModes().c_lflag & (ICANON | ECHO), 0u);
     session.Send(std::string(Left) + "\r");
@@ -695,7 +695,7 @@ TEST_F(DoorEndToEnd, TerminalLineSetRawAndBack) {
     EXPECT_EQ(session.ExitCode(), 0);
     EXPECT_EQ(session.TerminalModes().c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
   }
-  testsupport::PtySession session(APPLYFORM_BINARY, options);
+  harness::PtySession session(APPLYFORM_BINARY, options);
   ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
   session.Signal(SIGHUP);
   ASSERT_TRUE(session.WaitForExit());

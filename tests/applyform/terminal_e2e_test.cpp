@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
 
 namespace {
 
-using testsupport::ExpectedColors;
-using testsupport::PtyOptions;
-using testsupport::PtySession;
+using harness::ExpectedColors;
+using harness::PtyOptions;
+using harness::PtySession;
 
 struct Step {
   std::string bytes;   // what the terminal sends
@@ -90,7 +90,7 @@ class TerminalRun : public ::testing::Test {
                                           ExpectedColors colors = ExpectedColors::Cube256) {
     std::string mismatch;
     if (session.WaitUntil([&] {
-          mismatch = testsupport::ScreenMismatch(session.Screen(), screen, colors);
+          mismatch = harness::ScreenMismatch(session.Screen(), screen, colors);
           return mismatch.empty();
         })) {
       return ::testing::AssertionSuccess();
@@ -143,7 +143,7 @@ TEST_F(TerminalRun, MenuMovesWithArrowsInEachFormThenCtrlCBreaks) {
   EXPECT_NE(session.Output().find("^C"), std::string::npos);
   // The menu uses all 25 rows: the shell's prompt comes on a line below them, so the
   // terminal has scrolled one row.
-  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256, 1), "");
+  EXPECT_EQ(harness::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256, 1), "");
   EXPECT_TRUE(session.Screen().CursorVisible());
   EXPECT_EQ(session.Screen().CursorColumn(), 1);
   EXPECT_EQ(session.Screen().CursorRow(), 25);
@@ -256,7 +256,7 @@ TEST_F(TerminalRun, QuitLeavesTheExitScreenWithTheCursorAtRow15AndTheTerminalSan
     ASSERT_TRUE(session.WaitForExit());
     EXPECT_EQ(session.ExitCode(), 0);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, test.colors), "");
+    EXPECT_EQ(harness::ScreenMismatch(session.Screen(), screen, test.colors), "");
     // The shell's prompt comes at column 1 of row 15, with a cursor to see.
     EXPECT_TRUE(session.Screen().CursorVisible());
     EXPECT_EQ(session.Screen().CursorColumn(), 1);
@@ -336,7 +336,7 @@ TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
       const int lastRow = console::LastUsedRow(last);
       const int scrolled = lastRow == console::ScreenRows ? 1 : 0;
       EXPECT_EQ(screen.CursorRow(), lastRow + 1 - scrolled);
-      EXPECT_EQ(testsupport::ScreenMismatch(screen, last, ExpectedColors::Cube256, scrolled), "");
+      EXPECT_EQ(harness::ScreenMismatch(screen, last, ExpectedColors::Cube256, scrolled), "");
     }
   }
 }

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "form_test_support.h"
+#include "harness/x_session.h"
 #include "tests/applyform/window_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
-#include "tests/support/x_session.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::XServer;
+using harness::XServer;
 
 constexpr const char* Title = "Vantornet application form";
 constexpr const char* EndedTitle = "applyform: ended; press a key to close";
@@ -54,7 +54,7 @@ TEST_F(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
     XServer server(c.screenWidth, c.screenHeight);
     ASSERT_TRUE(server.Running()) << server.Error();
     ASSERT_TRUE(server.StartWindowManager()) << server.Error();
-    testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+    harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
     const auto window = server.WaitForWindow(Title);
     ASSERT_TRUE(window) << screen << ": no window";
     const console::RgbImage menu = testsupport::HeadlessPicture(Dir(), "");
@@ -92,7 +92,7 @@ TEST_F(WindowDesktop, CarriesTheDesktopEntrysIconAndATitle) {
   ASSERT_EQ(icon.widthPx, 128);
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window) << "no window titled " << Title;
   const std::vector<long> property = server.Cardinals(*window, "_NET_WM_ICON");
@@ -120,8 +120,8 @@ TEST_F(WindowDesktop, AScriptThatQuitsEndsByItself) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--keys", "Left Enter"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--keys", "Left Enter"}, server.Name(),
+                            Dir().string());
   ASSERT_TRUE(program.WaitForExit(10000)) << "still waiting after its script's Quit!";
   EXPECT_EQ(program.ExitCode(), 0);
 }
@@ -136,8 +136,8 @@ TEST_F(WindowDesktop, ARunTimeErrorsMessageStaysUntilAKey) {
   for (int i = 0; i < 31; ++i) script += "Enter ";
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--keys", script}, server.Name(),
-                                Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--keys", script}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window);
   ASSERT_EQ(
@@ -161,8 +161,8 @@ TEST_F(WindowDesktop, ASignalWhileTheEndShowsKeepsTheRunsCode) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window);
   server.PressKey(*window, "Left");
@@ -187,7 +187,7 @@ TEST_F(WindowDesktop, AnotherClientTakingTheWindowAwayEndsAsClosingDoes) {
     ASSERT_TRUE(server.Running()) << server.Error();
     const std::string trace = std::string(command) + ".trace";
     const std::string screenshot = std::string(command) + ".png";
-    testsupport::XProgram program(
+    harness::XProgram program(
         {APPLYFORM_BINARY, "--window", "--trace", trace, "--screenshot", screenshot}, server.Name(),
         Dir().string());
     const auto window = server.WaitForWindow(Title);

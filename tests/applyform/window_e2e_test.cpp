@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "console/window/window_display.h"
+#include "harness/x_session.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/applyform/window_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
-#include "tests/support/x_session.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::XServer;
 using testsupport::HeadlessPicture;
 using testsupport::WaitForPicture;
-using testsupport::XServer;
 
 constexpr const char* EndedTitle = "applyform: ended; press a key to close";
 
@@ -43,8 +43,8 @@ TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1600, 1200);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
 
@@ -74,8 +74,8 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
+                            server.Name(), Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 800, 600));
@@ -135,7 +135,7 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
   ASSERT_TRUE(server.StartWindowManager()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared"
                       << (program.WaitForExit(0) ? ": it ended with " : "")
@@ -183,8 +183,8 @@ TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   const fs::path sound = Dir() / "sound.raw";
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
-                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+  harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 640, 480));
@@ -226,8 +226,8 @@ TEST_F(WindowRun, KeysGiveThePcCodes) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   const KeyCase cases[] = {

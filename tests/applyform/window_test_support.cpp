@@ -90,7 +90,8 @@ std::string PictureMismatch(const console::RgbImage& window, const console::RgbI
          std::to_string(window.heightPx) + ", first:\n" + report;
 }
 
-std::string WaitForPicture(XServer& server, XWindowId window, const console::RgbImage& picture) {
+std::string WaitForPicture(harness::XServer& server, harness::XWindowId window,
+                           const console::RgbImage& picture) {
   std::string mismatch;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {

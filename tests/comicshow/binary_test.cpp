@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "comicshow/machine/tone_table.h"
+#include "harness/process.h"
 #include "tests/support/files.h"
 #include "tests/support/man_page.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/process.h"
 #include "tests/support/wav_reader.h"
 
 namespace comicshow {
 namespace {
 
-using testsupport::Quote;
-using testsupport::RunCommand;
+using harness::Quote;
+using harness::RunCommand;
 
 const std::string Binary = COMICSHOW_BINARY;
 
@@ -67,7 +67,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
   for (const CommandLineCase& c : cases) {
     std::string label;
     for (const std::string& argument : c.arguments) label += argument + " ";
-    const testsupport::ProcessResult result = RunCommand(Command(c.arguments));
+    const harness::ProcessResult result = RunCommand(Command(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << label;
     EXPECT_NE(result.standardOutput.find(c.standardOutputHas), std::string::npos) << label;
     EXPECT_NE(result.standardError.find(c.standardErrorHas), std::string::npos)
@@ -83,7 +83,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
 // synopsis is in the help, every option the help offers is described on the page, and the
 // environment the help names is the page's.
 TEST(CommandLine, HelpCoversTheManualPage) {
-  const testsupport::ProcessResult help = RunCommand(Command({"--help"}));
+  const harness::ProcessResult help = RunCommand(Command({"--help"}));
   ASSERT_EQ(help.exitCode, 0);
   const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
   const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
@@ -120,8 +120,8 @@ TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
       {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
   };
   for (const NoDisplayCase& c : cases) {
-    const testsupport::ProcessResult result = RunCommand(
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.environment + " " + Command({}));
+    const harness::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                                     c.environment + " " + Command({}));
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos)
         << c.environment << ": " << result.standardError;
@@ -139,7 +139,7 @@ class Recording : public ::testing::Test {
   static constexpr int LoopTones = 7;
   static void SetUpTestSuite() {
     directory = new std::filesystem::path(testsupport::ScratchDirectory("recording"));
-    const testsupport::ProcessResult result = RunCommand(Command(
+    const harness::ProcessResult result = RunCommand(Command(
         {"--headless", "--record", (*directory / "out").string(), "--tones",
          std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
     exitCode = result.exitCode;
@@ -307,14 +307,14 @@ TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
 TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
   const auto directory = testsupport::ScratchDirectory("answers");
   const std::string trace = (directory / "trace.txt").string();
-  const testsupport::ProcessResult result =
+  const harness::ProcessResult result =
       RunCommand(Command({"--headless", "--answer", "one,two", "--trace", trace}));
   EXPECT_EQ(result.exitCode, 124);
   const std::vector<std::string> lines = testsupport::ReadLines(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" exit 124"), std::string::npos) << lines.back();
 
-  const testsupport::ProcessResult second =
+  const harness::ProcessResult second =
       RunCommand(Command({"--headless", "--answer", "one,two", "--answer", "one two", "--record",
                           (directory / "out").string()}));
   EXPECT_EQ(second.exitCode, 0) << second.standardError;
@@ -353,7 +353,7 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--headless"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const testsupport::ProcessResult result = RunCommand(Command(arguments));
+    const harness::ProcessResult result = RunCommand(Command(arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back() << ": " << result.standardError;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos) << result.standardError;
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)

@@ -16,25 +16,24 @@
 #include <vector>
 
 #include "comicshow/machine/machine.h"
+#include "harness/process.h"
+#include "harness/x_session.h"
 #include "tests/support/files.h"
-#include "tests/support/process.h"
 #include "tests/support/required.h"
 #include "tests/support/show_run.h"
-#include "tests/support/x_session.h"
 
 namespace comicshow {
 namespace {
 
 // Runs the smoke script under a fresh Xvfb of its own; returns the show's exit code.
 int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
-  testsupport::XServer server(1280, 1024);
+  harness::XServer server(1280, 1024);
   EXPECT_TRUE(server.Running()) << server.Error();
   if (!server.Running()) return -1;
-  const testsupport::ProcessResult run = testsupport::RunCommand(
+  const harness::ProcessResult run = harness::RunCommand(
       "DISPLAY=" + server.Name() + " sh " +
-      testsupport::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
-      testsupport::Quote(COMICSHOW_BINARY) + " " + testsupport::Quote(directory.string()) + " " +
-      mode);
+      harness::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
+      harness::Quote(COMICSHOW_BINARY) + " " + harness::Quote(directory.string()) + " " + mode);
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
   const std::vector<std::string> exitCode = testsupport::ReadLines(directory / "exit_code.txt");
   return exitCode.size() == 1 ? std::stoi(exitCode[0]) : -1;
@@ -98,7 +97,7 @@ struct EndingCase {
 TEST(Window, ClosingTheWindowOrASignalEndsTheShowWithinTheSoundingTone) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   const EndingCase cases[] = {
-      {"close " + testsupport::Quote(CLOSE_WINDOW_BINARY), ExitWindowClosed},
+      {"close " + harness::Quote(CLOSE_WINDOW_BINARY), ExitWindowClosed},
       {"signal TERM", 128 + SIGTERM},
       {"signal USR1", 128 + SIGUSR1},
   };
@@ -124,7 +123,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using testsupport::XServer;
+using harness::XServer;
 
 // The real comicshow in a window on `server`, its standard error in a file.
 class ShowProcess {
@@ -135,17 +134,17 @@ class ShowProcess {
     // A sanitized build may ask for other sanitizer settings for the windowed program.
     const char* windowAsan = std::getenv("WINDOW_ASAN_OPTIONS");
     const std::string asan =
-        windowAsan != nullptr ? "ASAN_OPTIONS=" + testsupport::Quote(windowAsan) + " " : "";
+        windowAsan != nullptr ? "ASAN_OPTIONS=" + harness::Quote(windowAsan) + " " : "";
     const std::string command = "exec env DISPLAY=" + server.Name() + " " + asan + environment +
-                                " " + testsupport::Quote(COMICSHOW_BINARY) + " --trace " +
-                                testsupport::Quote((directory / "trace.txt").string()) + " 2>" +
-                                testsupport::Quote((directory / "stderr.txt").string());
+                                " " + harness::Quote(COMICSHOW_BINARY) + " --trace " +
+                                harness::Quote((directory / "trace.txt").string()) + " 2>" +
+                                harness::Quote((directory / "stderr.txt").string());
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    const testsupport::ProcessResult found = testsupport::RunCommand(
+    const harness::ProcessResult found = harness::RunCommand(
         "DISPLAY=" + server.Name() + " " +
         "timeout 20 xdotool search --sync --onlyvisible --name " + "'^Vantornet comic show$'");
     window_ = found.standardOutput.substr(0, found.standardOutput.find('\n'));
@@ -325,8 +324,8 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
   const std::string window = show.Window();
   auto xdotool = [&](const std::string& arguments) {
-    const testsupport::ProcessResult result =
-        testsupport::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool " + arguments);
+    const harness::ProcessResult result =
+        harness::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool " + arguments);
     EXPECT_EQ(result.exitCode, 0) << arguments << ": " << result.standardError;
   };
   xdotool("windowfocus --sync " + window);
@@ -352,16 +351,15 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
       // ...and goes back to where it was, the picture whole again.
       {"key alt+Return", 640, 480},
   };
-  const std::string grab = "DISPLAY=" + server.Name() + " " +
-                           testsupport::Quote(GRAB_WINDOW_BINARY) + " " + window + " " +
-                           testsupport::Quote((directory / "window.ppm").string());
+  const std::string grab = "DISPLAY=" + server.Name() + " " + harness::Quote(GRAB_WINDOW_BINARY) +
+                           " " + window + " " + harness::Quote((directory / "window.ppm").string());
   auto check = [&](const WindowStep& step, const std::string& context) {
     if (!step.action.empty()) xdotool(step.action);
     // The window redraws in its own time: look until it shows the picture.
     std::vector<std::string> faults{"never grabbed"};
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!faults.empty() && Clock::now() < deadline) {
-      if (testsupport::RunCommand(grab).exitCode != 0) continue;
+      if (harness::RunCommand(grab).exitCode != 0) continue;
       faults = PictureFaults(ReadPpm(directory / "window.ppm"), comic, step.width, step.height);
     }
     std::string first;
@@ -374,7 +372,7 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
   for (const WindowStep& step : steps) check(step, "");
 
   // With a window manager, full screen is the manager's to grant.
-  if (testsupport::RunCommand("command -v openbox").exitCode == 0) {
+  if (harness::RunCommand("command -v openbox").exitCode == 0) {
     const pid_t manager = ::fork();
     if (manager == 0) {
       ::setenv("DISPLAY", server.Name().c_str(), 1);
@@ -387,11 +385,11 @@ TEST(Window, EveryOnePixelLineAndTheWholePictureShowAtEachSizeAndAfterFullScreen
     // The manager has taken the window over once it has put the window on a
     // desktop, and the window takes the focus once it is mapped again in its frame.
     auto managed = [&] {
-      return testsupport::RunCommand("DISPLAY=" + server.Name() + " " +
-                                     "xdotool get_desktop_for_window " + window)
+      return harness::RunCommand("DISPLAY=" + server.Name() + " " +
+                                 "xdotool get_desktop_for_window " + window)
                      .exitCode == 0 &&
-             testsupport::RunCommand("DISPLAY=" + server.Name() + " " +
-                                     "xdotool windowfocus --sync " + window)
+             harness::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool windowfocus --sync " +
+                                 window)
                      .exitCode == 0;
     };
     const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -450,8 +448,8 @@ TEST(Window, ASignalEndsTheShowWhileThePromptWaitsWithNoTimer) {
     const auto directory = testsupport::ScratchDirectory("window_prompt_signal");
     ShowProcess show(server, "SDL_AUDIODRIVER=dummy " + renderer, directory);
     ASSERT_FALSE(show.Window().empty()) << "no comicshow window appeared";
-    ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool key --window " +
-                                      show.Window() + " space")
+    ASSERT_EQ(harness::RunCommand("DISPLAY=" + server.Name() + " " + "xdotool key --window " +
+                                  show.Window() + " space")
                   .exitCode,
               0);
     ASSERT_TRUE(show.WaitForEvent("screen comic", 30)) << renderer;

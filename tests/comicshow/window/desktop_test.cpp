@@ -11,21 +11,20 @@
 #include <vector>
 
 #include "comicshow/machine/machine.h"
+#include "harness/x_session.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
-#include "tests/support/x_session.h"
 
 namespace comicshow {
 namespace {
 
-using testsupport::XServer;
+using harness::XServer;
 
 constexpr const char* Title = "Vantornet comic show";
 
 // Waits until the window's area has this size; the size it last had.
-std::pair<int, int> WaitForSize(XServer& server, testsupport::XWindowId window, int width,
-                                int height) {
+std::pair<int, int> WaitForSize(XServer& server, harness::XWindowId window, int width, int height) {
   console::RgbImage shown;
   for (int tries = 0; tries < 500; ++tries) {
     shown = server.Capture(window);
@@ -54,7 +53,7 @@ TEST(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
     XServer server(c.screenWidth, c.screenHeight);
     ASSERT_TRUE(server.Running()) << server.Error();
     ASSERT_TRUE(server.StartWindowManager()) << server.Error();
-    testsupport::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
+    harness::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
     const auto window = server.WaitForWindow(Title);
     ASSERT_TRUE(window) << screen << ": no window";
     EXPECT_EQ(WaitForSize(server, *window, c.windowWidth, c.windowHeight),
@@ -90,7 +89,7 @@ TEST(WindowDesktop, CarriesTheDesktopEntrysIconAndATitle) {
   ASSERT_EQ(icon.widthPx, 128);
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
+  harness::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window) << "no window titled " << Title;
   const std::vector<long> property = server.Cardinals(*window, "_NET_WM_ICON");
@@ -121,8 +120,8 @@ TEST(WindowDesktop, AnotherClientTakingTheWindowAwayEndsAsClosingDoes) {
     XServer server(1024, 768);
     ASSERT_TRUE(server.Running()) << server.Error();
     const std::string trace = (directory / "trace.txt").string();
-    testsupport::XProgram program({COMICSHOW_BINARY, "--trace", trace}, server.Name(),
-                                  directory.string());
+    harness::XProgram program({COMICSHOW_BINARY, "--trace", trace}, server.Name(),
+                              directory.string());
     const auto window = server.WaitForWindow(Title);
     ASSERT_TRUE(window) << command;
     const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool " + command + " " +

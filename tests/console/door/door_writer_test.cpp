@@ -11,10 +11,10 @@
 #include "console/headless/headless_display.h"
 #include "console/key_source.h"
 #include "console/trace.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TextScreen AsSent(const TextScreen& screen) {
 struct CallerScreen {
   AnsiBbsWriter writer;
   testsupport::AnsiBbsReader reader;
-  testsupport::VirtualTerminal terminal{80, 25};
+  harness::VirtualTerminal terminal{80, 25};
   std::string bytes;
 
   void Show(const TextScreen& screen, const CursorState& cursor) {
@@ -46,8 +46,8 @@ struct CallerScreen {
   }
   // Empty when the caller sees the model, its cursor included.
   std::string Mismatch(const TextScreen& screen, const CursorState& cursor) const {
-    std::string report = testsupport::ScreenMismatch(terminal, AsSent(screen),
-                                                     testsupport::ExpectedColors::AnsiBold);
+    std::string report =
+        harness::ScreenMismatch(terminal, AsSent(screen), harness::ExpectedColors::AnsiBold);
     if (terminal.CursorVisible() != cursor.Visible()) report += " cursor visibility differs;";
     if (cursor.Visible() &&
         (terminal.CursorColumn() != cursor.column || terminal.CursorRow() != cursor.row)) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace harness {
 
 // Milliseconds on the steady clock, for deadlines.
 std::int64_t NowMs();
@@ -34,4 +34,4 @@ ProcessResult RunCommand(const std::string& command);
 // `text` quoted for the shell.
 std::string Quote(const std::string& text);
 
-}  // namespace testsupport
+}  // namespace harness

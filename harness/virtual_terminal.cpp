@@ -1,10 +1,10 @@
-#include "tests/support/virtual_terminal.h"
+#include "harness/virtual_terminal.h"
 
 #include <utility>
 
 #include "console/cp437.h"
 
-namespace testsupport {
+namespace harness {
 
 VirtualTerminal::VirtualTerminal(int columns, int rows)
     : vt_(vterm_new(rows, columns)), columns_(columns), rows_(rows) {
@@ -125,4 +125,4 @@ std::string VirtualTerminal::TakeReplies() {
   return std::exchange(replies_, {});
 }
 
-}  // namespace testsupport
+}  // namespace harness

@@ -1,6 +1,6 @@
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 
-#include "tests/support/process.h"
+#include "harness/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testsupport {
+namespace harness {
 
 namespace {
 
@@ -211,4 +211,4 @@ termios PtySession::TerminalModes() const {
   return modes;
 }
 
-}  // namespace testsupport
+}  // namespace harness

@@ -16,7 +16,7 @@
 
 struct _XDisplay;
 
-namespace testsupport {
+namespace harness {
 
 using XWindowId = unsigned long;
 
@@ -96,4 +96,4 @@ class XProgram {
   int exitCode_ = -1;
 };
 
-}  // namespace testsupport
+}  // namespace harness

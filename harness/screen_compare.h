@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "tests/support/virtual_terminal.h"
+#include "harness/virtual_terminal.h"
 
-namespace testsupport {
+namespace harness {
 
 // How the colours are expected to reach the terminal.
 enum class ExpectedColors {
@@ -24,4 +24,4 @@ enum class ExpectedColors {
 std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
                            ExpectedColors colors, int scrolledRows = 0);
 
-}  // namespace testsupport
+}  // namespace harness

@@ -10,7 +10,7 @@
 
 #include "console/cga_palette.h"
 
-namespace testsupport {
+namespace harness {
 
 struct TermColor {
   enum class Kind { Default, Indexed, Rgb };
@@ -67,4 +67,4 @@ class VirtualTerminal {
   std::string unfinished_;  // the start of a UTF-8 character whose rest has not come yet
 };
 
-}  // namespace testsupport
+}  // namespace harness

@@ -1,14 +1,23 @@
-#include "tests/support/process.h"
+#include "harness/process.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
-#include "tests/support/files.h"
+namespace harness {
 
-namespace testsupport {
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -35,8 +44,8 @@ ProcessResult RunCommand(const std::string& command) {
       std::system(("(" + command + ") >" + Quote(outPath) + " 2>" + Quote(errPath)).c_str());
   ProcessResult result;
   result.exitCode = ExitCodeOf(status);
-  result.standardOutput = ReadBytes(outPath);
-  result.standardError = ReadBytes(errPath);
+  result.standardOutput = ReadWhole(outPath);
+  result.standardError = ReadWhole(errPath);
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return result;
@@ -48,4 +57,4 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-}  // namespace testsupport
+}  // namespace harness

@@ -1,6 +1,6 @@
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
-#include "tests/support/process.h"
+#include "harness/process.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace harness {
 
 namespace {
 
@@ -402,4 +402,4 @@ bool XProgram::WaitForExit(int timeoutMs) {
   return true;
 }
 
-}  // namespace testsupport
+}  // namespace harness

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/virtual_terminal.h"
+#include "harness/virtual_terminal.h"
 
-namespace testsupport {
+namespace harness {
 
 struct PtyOptions {
   std::vector<std::string> arguments;
@@ -79,4 +79,4 @@ class PtySession {
   std::string output_;
 };
 
-}  // namespace testsupport
+}  // namespace harness

@@ -1,4 +1,4 @@
-#include "tests/support/screen_compare.h"
+#include "harness/screen_compare.h"
 
 #include <array>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 
-namespace testsupport {
+namespace harness {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextS
   return report;
 }
 
-}  // namespace testsupport
+}  // namespace harness
