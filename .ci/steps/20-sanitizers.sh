@@ -7,6 +7,8 @@ cd "$(dirname "$0")/../.."
 bash scripts/setup.sh sanitizers
 jobs=$(nproc)
 
+# The preset builds with warnings as errors, but for GCC's maybe-uninitialized: under the
+# sanitizers it reports uses inside libstdc++'s regex that are not there.
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 
