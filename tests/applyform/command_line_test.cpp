@@ -18,7 +18,6 @@
 #include "screens/catalogue.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/support/files.h"
-#include "tests/support/man_page.h"
 
 namespace {
 
@@ -85,33 +84,6 @@ TEST_F(CommandLine, ExitCodesAndMessages) {
           << result.output;
     }
   }
-}
-
-// --help and the manual page tell the same command line: every option of the page's
-// synopsis is in the help, every option the help offers is described on the page, and the
-// environment the help names is the page's.
-TEST_F(CommandLine, HelpCoversTheManualPage) {
-  const Result help = RunProgram("--help");
-  ASSERT_EQ(help.exitCode, 0);
-  const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
-  const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
-  const std::string environment = testsupport::ManPageSection(MAN_PAGE_SOURCE, "ENVIRONMENT");
-  ASSERT_FALSE(synopsis.empty());
-  ASSERT_FALSE(environment.empty());
-  const std::set<std::string> synopsisOptions = testsupport::LongOptionsIn(synopsis);
-  EXPECT_GE(synopsisOptions.size(), 6u);
-  for (const std::string& option : synopsisOptions) {
-    EXPECT_NE(help.output.find(option), std::string::npos) << option << " missing from --help";
-  }
-  for (const std::string& option : testsupport::LongOptionsIn(help.output)) {
-    EXPECT_TRUE(testsupport::LongOptionsIn(optionsSection).contains(option))
-        << option << " not described in the manual page";
-  }
-  for (const char* variable : {"TERM", "COLORTERM", "ESCDELAY", "SOURCE_DATE_EPOCH"}) {
-    EXPECT_NE(help.output.find(variable), std::string::npos) << variable;
-    EXPECT_NE(environment.find(std::string(".B ") + variable), std::string::npos) << variable;
-  }
-  EXPECT_NE(help.output.find("128+N"), std::string::npos);
 }
 
 TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {

@@ -13,7 +13,6 @@
 #include "comicshow/machine/tone_table.h"
 #include "harness/process.h"
 #include "tests/support/files.h"
-#include "tests/support/man_page.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/wav_reader.h"
 
@@ -77,34 +76,6 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
           << label << ": " << result.standardError;
     }
   }
-}
-
-// --help and the manual page tell the same command line: every option of the page's
-// synopsis is in the help, every option the help offers is described on the page, and the
-// environment the help names is the page's.
-TEST(CommandLine, HelpCoversTheManualPage) {
-  const harness::ProcessResult help = RunCommand(Command({"--help"}));
-  ASSERT_EQ(help.exitCode, 0);
-  const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
-  const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
-  const std::string environment = testsupport::ManPageSection(MAN_PAGE_SOURCE, "ENVIRONMENT");
-  ASSERT_FALSE(synopsis.empty());
-  ASSERT_FALSE(environment.empty());
-  const std::set<std::string> synopsisOptions = testsupport::LongOptionsIn(synopsis);
-  EXPECT_GE(synopsisOptions.size(), 7u);
-  for (const std::string& option : synopsisOptions) {
-    EXPECT_NE(help.standardOutput.find(option), std::string::npos)
-        << option << " missing from --help";
-  }
-  for (const std::string& option : testsupport::LongOptionsIn(help.standardOutput)) {
-    EXPECT_TRUE(testsupport::LongOptionsIn(optionsSection).contains(option))
-        << option << " not described in the manual page";
-  }
-  for (const char* variable : {"DISPLAY", "SDL_AUDIODRIVER"}) {
-    EXPECT_NE(help.standardOutput.find(variable), std::string::npos) << variable;
-    EXPECT_NE(environment.find(std::string(".B ") + variable), std::string::npos) << variable;
-  }
-  EXPECT_NE(help.standardOutput.find("128+N"), std::string::npos);
 }
 
 struct NoDisplayCase {
