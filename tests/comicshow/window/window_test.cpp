@@ -31,8 +31,7 @@ int RunInXvfb(const std::filesystem::path& directory, const std::string& mode) {
   EXPECT_TRUE(server.Running()) << server.Error();
   if (!server.Running()) return -1;
   const harness::ProcessResult run = harness::RunCommand(
-      "DISPLAY=" + server.Name() + " sh " +
-      harness::Quote(std::string(COMICSHOW_TEST_DIR) + "/window_smoke.sh") + " " +
+      "DISPLAY=" + server.Name() + " sh " + harness::Quote(WINDOW_SMOKE_SCRIPT) + " " +
       harness::Quote(COMICSHOW_BINARY) + " " + harness::Quote(directory.string()) + " " + mode);
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
   const std::vector<std::string> exitCode = testsupport::ReadLines(directory / "exit_code.txt");
