@@ -2,6 +2,7 @@
 // bytes as they are, the ANSI cursor and editing keys, and Enter however the line ends.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,16 @@ class DoorKeyDecoder {
 
   bool Waiting() const { return !pending_.empty(); }
 
+  // The parameters of the last Device Attributes answer received (ESC [ ? ... c or
+  // ESC [ = ... c: "?1;2", "=67;84;101;114;109;1;316"); nothing while none came. The answer
+  // is no key.
+  const std::optional<std::string>& DeviceAttributes() const { return deviceAttributes_; }
+
  private:
   std::vector<InputEvent> Decode(bool expired);
 
   std::string pending_;
+  std::optional<std::string> deviceAttributes_;
   // Enter arrives as CR, CR LF or CR NUL (telnet's bare CR): the byte after a CR is part
   // of the same key when it is LF or NUL, even when it comes in a later read.
   bool afterCr_ = false;
