@@ -25,16 +25,6 @@ using console::AnsiBbsWriter;
 using console::CursorState;
 using console::TextScreen;
 
-// The model as a caller's terminal can show it: the codes it would act on go out as the
-// pictures the writer puts in their place.
-TextScreen AsSent(const TextScreen& screen, const std::array<std::uint8_t, 256>& glyphs) {
-  TextScreen sent = screen;
-  for (std::size_t at = 0; at < sent.bytes.size(); at += 2) {
-    sent.bytes[at] = glyphs[sent.bytes[at]];
-  }
-  return sent;
-}
-
 // A caller's screen: the writer's bytes through the reader into the emulator. raw: a BBS
 // terminal that shows the control codes' pictures; otherwise a VT-style client.
 struct CallerScreen {
@@ -53,7 +43,9 @@ struct CallerScreen {
   // Empty when the caller sees the model, its cursor included.
   std::string Mismatch(const TextScreen& screen, const CursorState& cursor) const {
     std::string report = testsupport::ScreenMismatch(
-        terminal, AsSent(screen, raw ? console::AnsiBbsGlyphs : console::PrintableGlyphs),
+        terminal,
+        testsupport::AsSentToCaller(screen,
+                                    raw ? console::AnsiBbsGlyphs : console::PrintableGlyphs),
         testsupport::ExpectedColors::AnsiBold);
     if (terminal.CursorVisible() != cursor.Visible()) report += " cursor visibility differs;";
     if (cursor.Visible() &&
