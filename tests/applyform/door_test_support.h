@@ -102,6 +102,7 @@ class Caller {
   }
   const testsupport::VirtualTerminal& Screen() const { return terminal_; }
   const std::string& Received() const { return received_; }
+  int Fd() const { return fd_; }
   const testsupport::AnsiBbsReader& Reader() const { return reader_; }
 
  private:
