@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ansi_bbs_writer.h"
+#include "console/door/ansi_bbs_writer.h"
 #include "console/text_screen.h"
 #include "tests/support/ansi_bbs_reader.h"
 #include "tests/support/process.h"
