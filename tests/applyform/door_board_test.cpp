@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,26 +193,38 @@ TEST_F(DoorOnBoard, SmallWindowIsToldAndThePictureFollowsAKey) {
   ASSERT_TRUE(caller.WaitForScreen(menu)) << caller.Mismatch(menu);
 }
 
-// A caller who stops reading while the door has much to send: SIGTERM still ends it within
-// a second, with 143.
+// A caller who stops reading while the door has much to send: each request to end still
+// ends the door within a second, with its own code.
 TEST_F(DoorOnBoard, SignalEndsTheDoorWhileTheCallerDoesNotRead) {
-  DoorProcess door({"--door"}, Run());
-  const int fd = door.Connection().Fd();
-  // Menu moves until neither end takes more: the door blocked writing, our writes full.
-  std::int64_t lastProgressMs = NowMs();
-  while (NowMs() - lastProgressMs < 300) {
-    const ssize_t sent = ::send(fd, "\x1b[C\x1b[D", 6, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent > 0) {
-      lastProgressMs = NowMs();
-    } else {
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    const fs::path run = Run() / std::to_string(signalNumber);
+    fs::create_directories(run);
+    DoorProcess door({"--door"}, run, false, 0, Client::VtStyle, 4096);
+    const int fd = door.Connection().Fd();
+    // A document paged down and up, each key a screenful, and nothing read: once what has
+    // come stops growing, the door waits for room to write.
+    std::string keys = "\x1b[C\r";
+    for (int page = 0; page < 10; ++page) keys += "\x1b[6~\x1b[5~";
+    door.Connection().Send(keys);
+    int queued = -1;
+    std::int64_t changedMs = NowMs();
+    const std::int64_t startMs = NowMs();
+    while (queued <= 3 || NowMs() - changedMs < 300) {  // past the ESC [ c, then still
+      int now = 0;
+      ::ioctl(fd, FIONREAD, &now);
+      if (now != queued) {
+        queued = now;
+        changedMs = NowMs();
+      }
       ::poll(nullptr, 0, 10);
+      ASSERT_LT(NowMs() - startMs, 10000);
     }
-    ASSERT_LT(NowMs() - lastProgressMs, 5000);
+    const std::int64_t signalledMs = NowMs();
+    ::kill(door.Pid(), signalNumber);
+    EXPECT_EQ(door.WaitForExit(1000), signalNumber == SIGINT ? 130 : 128 + signalNumber)
+        << "signal " << signalNumber;
+    EXPECT_LT(NowMs() - signalledMs, 1000) << "signal " << signalNumber;
   }
-  const std::int64_t signalledMs = NowMs();
-  ::kill(door.Pid(), SIGTERM);
-  EXPECT_EQ(door.WaitForExit(1000), 143);
-  EXPECT_LT(NowMs() - signalledMs, 1000);
 }
 
 // NUL (some clients' anti-idle string) and telnet NOPs are no keys: the idle time runs out.

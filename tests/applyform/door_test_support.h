@@ -136,10 +136,16 @@ class Caller {
 class DoorProcess {
  public:
   DoorProcess(const std::vector<std::string>& arguments, const fs::path& directory,
-              bool telnet = false, int onFd = 0, Client client = Client::VtStyle) {
+              bool telnet = false, int onFd = 0, Client client = Client::VtStyle,
+              int doorSendBufferBytes = 0) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
       throw std::runtime_error("socketpair");
+    }
+    // A small send buffer on the door's end: a caller who does not read blocks it soon.
+    if (doorSendBufferBytes > 0) {
+      ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &doorSendBufferBytes,
+                   sizeof doorSendBufferBytes);
     }
     pid_ = ::fork();
     if (pid_ == 0) {
