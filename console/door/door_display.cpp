@@ -120,8 +120,10 @@ class DoorDisplay final : public Display {
       if (hasDeadline) waitMs = std::min(waitMs, deadlineMs - now);
       if (decoder_.Waiting()) waitMs = std::min(waitMs, pendingSinceMs_ + escapeDelayMs_ - now);
       if (endOfTimeMs_) {
-        waitMs =
-            std::min(waitMs, (warned_ ? *endOfTimeMs_ : *endOfTimeMs_ - WarningBeforeEndMs) - now);
+        // The warning waits for a picture to stand on (not the small-window notice).
+        const bool warningDue = !warned_ && havePicture_;
+        waitMs = std::min(waitMs,
+                          (warningDue ? *endOfTimeMs_ - WarningBeforeEndMs : *endOfTimeMs_) - now);
       }
       if (!Poll(events, waitMs)) return events;
     }
