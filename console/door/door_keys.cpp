@@ -9,6 +9,9 @@ namespace {
 
 constexpr char Esc = '\x1b';
 constexpr char CtrlC = '\x03';
+// The longest parameter string of a key's sequence worth waiting for ("1;5" and the like are
+// a few bytes; a DA answer some twenty).
+constexpr std::size_t MaxParameterBytes = 64;
 
 struct SequenceKey {
   char final;
@@ -109,8 +112,13 @@ std::vector<InputEvent> DoorKeyDecoder::Decode(bool expired) {
     }
     std::size_t index = at + 2;
     if (second == '[') {
-      while (index < pending_.size() && pending_[index] >= 0x30 && pending_[index] <= 0x3F) {
+      while (index < pending_.size() && pending_[index] >= 0x30 && pending_[index] <= 0x3F &&
+             index - at - 2 < MaxParameterBytes) {
         ++index;
+      }
+      if (index - at - 2 >= MaxParameterBytes) {
+        at = index;  // no key is that long: dropped, so that a caller cannot grow it unbounded
+        continue;
       }
     }
     if (index >= pending_.size()) {

@@ -14,7 +14,8 @@ namespace console {
 class DoorKeyDecoder {
  public:
   // Takes the bytes that arrived and returns the keys they complete. An escape sequence
-  // still open at the end is kept for the next bytes.
+  // still open at the end is kept for the next bytes (at most 66 of them: a longer one is
+  // dropped).
   std::vector<InputEvent> Feed(std::string_view bytes);
 
   // The escape delay ran out with a sequence still open: a lone ESC is the Escape key, and
@@ -22,6 +23,7 @@ class DoorKeyDecoder {
   std::vector<InputEvent> Expire();
 
   bool Waiting() const { return !pending_.empty(); }
+  std::size_t PendingBytes() const { return pending_.size(); }
 
   // The parameters of the last Device Attributes answer received (ESC [ ? ... c or
   // ESC [ = ... c: "?1;2", "=67;84;101;114;109;1;316"); nothing while none came. The answer

@@ -69,6 +69,9 @@ TEST(DoorKeys, BytesAsTheyArrive) {
       {{"\x1bO\x03x"}, false, "Break 'x'"},
       {{"\x1b[1;5\x03x"}, false, "Break 'x'"},
       {{"\x1b[", "\x03"}, false, "Break"},
+      // A sequence longer than any key is dropped at 64 parameter bytes, however it comes.
+      {{"\x1b[" + std::string(64, '1') + "2x"}, false, "'2' 'x'"},
+      {{"\x1b[" + std::string(40, '1'), std::string(24, '1') + "2"}, false, "'2'"},
       {{"\x1b[99~\x1b[?1;2c"
         "a"},
        false,
