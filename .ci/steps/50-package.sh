@@ -180,7 +180,8 @@ twice=$(mktemp -d)
 trap 'cleanup; rm -rf "$work" "$root" "$twice"' EXIT
 for copy in first second/deeper; do
   git clone -q "$(pwd)" "$twice/$copy"
-  make -C "$twice/$copy" deb SOURCE_DATE_EPOCH="$epoch" JOBS="${JOBS:-6}" >"$twice/${copy%%/*}.log" 2>&1 ||
+  make -C "$twice/$copy" deb SOURCE_DATE_EPOCH="$epoch" JOBS="${JOBS:-6}" \
+    CMAKE_FLAGS=-DBUILD_TESTS=OFF >"$twice/${copy%%/*}.log" 2>&1 ||
     { tail -n 20 "$twice/${copy%%/*}.log"; fail "make deb failed in $twice/$copy"; }
 done
 sums=$(cd "$twice" && sha256sum first/build/package/*.deb second/deeper/build/package/*.deb)
