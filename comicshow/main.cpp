@@ -12,12 +12,12 @@
 #include <system_error>
 #include <vector>
 
-#include "headless.h"
-#include "machine.h"
-#include "options.h"
-#include "sdl_backend.h"
-#include "show.h"
-#include "trace.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/trace.h"
+#include "comicshow/options.h"
+#include "comicshow/show.h"
+#include "comicshow/window/window_backend.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     backend = std::make_unique<HeadlessBackend>(std::move(settings));
   } else {
     std::string error;
-    backend = SdlBackend::Open(error);
+    backend = WindowBackend::Open(error);
     if (!backend) {
       std::fprintf(stderr, "comicshow: %s\n", error.c_str());
       return NoWindowExitCode;

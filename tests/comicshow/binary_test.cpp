@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "comicshow/machine/tone_table.h"
+#include "tests/comicshow/test_support.h"
 #include "tests/support/man_page.h"
-#include "tone_table.h"
 
 namespace comicshow {
 namespace {
