@@ -25,25 +25,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # applyform writes its application file into the current directory: run it in the build
-# tree, so that the checkout stays clean. However the run ends, the files it wrote are named;
-# Ctrl-Break (255: Ctrl-C, or closing the window) is a way out, not a failure of make's.
-define run_applyform
-	@mkdir -p $(BUILD)/run && touch $(BUILD)/run/.started
-	@cd $(BUILD)/run && { "$(CURDIR)/$(BUILD)/bin/applyform" $(1); status=$$?; }; \
-	  find . -maxdepth 1 -name '*-vnt!.app' -newer .started -printf '%f\n' | sort | \
-	    sed 's|^|applyform wrote $(BUILD)/run/|'; \
-	  case $$status in \
-	    0) ;; \
-	    255) echo "applyform ended with Ctrl-Break" ;; \
-	    *) echo "applyform ended with exit status $$status (see applyform --help)"; exit $$status ;; \
-	  esac
-endef
-
+# tree, so that the checkout stays clean. The script names the files the run wrote and tells
+# Ctrl-Break (255) as the program's end rather than as make's error.
 run: build
-	$(call run_applyform,)
+	@bash scripts/run-applyform.sh $(BUILD)/bin/applyform $(BUILD)/run
 
 run-window: build
-	$(call run_applyform,--window)
+	@bash scripts/run-applyform.sh $(BUILD)/bin/applyform $(BUILD)/run --window
 
 show: build
 	./$(BUILD)/bin/comicshow

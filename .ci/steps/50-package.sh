@@ -162,7 +162,8 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEN
     comicshow --headless --record rec --tones 3
     [ -s rec/show.wav ]
     # The new texts, as a user reads them.
-    apt-get install -y -q --no-install-recommends man-db less >/dev/null
+    apt-get install -y -q --no-install-recommends man-db less >/tmp/readers.log 2>&1 ||
+      { cat /tmp/readers.log; exit 1; }
     MANWIDTH=80 man applyform 2>/dev/null | grep -q "/usr/share/doc/vantornet/door.md.gz"
     MANWIDTH=80 man applyform 2>/dev/null | grep -q "EXIT STATUS"
     applyform --version | grep -qx "Copyright (C) 2026 The Vantornet release authors"
