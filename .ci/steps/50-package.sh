@@ -164,11 +164,17 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEN
     # The new texts, as a user reads them.
     apt-get install -y -q --no-install-recommends man-db less >/tmp/readers.log 2>&1 ||
       { cat /tmp/readers.log; exit 1; }
-    MANWIDTH=80 man applyform 2>/dev/null | grep -q "/usr/share/doc/vantornet/door.md.gz"
-    MANWIDTH=80 man applyform 2>/dev/null | grep -q "EXIT STATUS"
-    applyform --version | grep -qx "Copyright (C) 2026 The Vantornet release authors"
-    zless /usr/share/doc/vantornet/door.md* | grep -q "^# "
-    zless /usr/share/doc/vantornet/copyright | grep -qx "License: Expat"' </dev/null ||
+    # (Read whole before grep: grep -q leaving early would end the reader by SIGPIPE.)
+    page=$(MANWIDTH=80 man applyform 2>/dev/null)
+    grep -q "/usr/share/doc/vantornet/door.md.gz" <<<"$page" || { echo "man applyform: $page"; exit 1; }
+    grep -q "^EXIT STATUS" <<<"$page" || { echo "man applyform: no EXIT STATUS"; exit 1; }
+    version=$(applyform --version)
+    grep -qx "Copyright (C) 2026 The Vantornet release authors" <<<"$version" ||
+      { echo "applyform --version: $version"; exit 1; }
+    door=$(zless /usr/share/doc/vantornet/door.md*)
+    grep -q "^# " <<<"$door" || { echo "zless door.md*: $door"; exit 1; }
+    copyright=$(zless /usr/share/doc/vantornet/copyright)
+    grep -qx "License: Expat" <<<"$copyright" || { echo "copyright: $copyright"; exit 1; }' </dev/null ||
   fail "the package does not install or run on a clean Debian 12"
 cmp "$root/tmp/end.bin" "$work/end.bin" || fail "applyform on a clean system shows another screen"
 cmp "$root/tmp/rec/comic.png" "$work/tested/show/comic.png" || fail "comicshow on a clean system draws another comic"
