@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("comicshow %s\n", COMICSHOW_VERSION);
+    std::printf("comicshow %s\n%s\n%s\n", COMICSHOW_VERSION, VANTORNET_COPYRIGHT,
+                VANTORNET_LICENSE);
     return 0;
   }
 

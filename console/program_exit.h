@@ -12,7 +12,7 @@ inline constexpr int ExitCtrlBreak = 255;
 inline constexpr int ExitScriptUsedUp = 124;
 // A door caller who hangs up ends the program as the SIGHUP of a terminal hang-up would.
 inline constexpr int ExitHangUp = 128 + 1;
-// A door caller who leaves the keyboard alone too long.
+// A door caller who leaves the keyboard alone too long, or whose time on the board is up.
 inline constexpr int ExitIdle = 125;
 
 // Thrown to end the program; main catches it, restores the device and finishes the run.

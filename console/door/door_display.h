@@ -15,14 +15,15 @@ namespace console {
 inline constexpr double DefaultIdleMinutes = 10;
 
 struct DoorOptions {
-  std::optional<std::string> dropFilePath;  // DOOR32.SYS; none: standard input and output
+  std::optional<std::string> dropFilePath;  // DOOR32.SYS or DOOR.SYS; none: standard I/O
   bool telnet = false;                      // the connection is raw TCP from a telnet client
   double idleMinutes = DefaultIdleMinutes;
-  std::string programName;  // what the line that ends an idle session calls the program
+  std::string programName;  // what the lines the door tells the caller call the program
 };
 
 // Opens the caller's connection. Returns nothing, with a message for the sysop in error,
-// when the drop file cannot be used.
+// when the drop file cannot be used (nothing is sent to the caller then), or when it says the
+// caller's terminal has no ANSI (the caller is told so in plain text, and nothing else).
 std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error);
 
 }  // namespace console

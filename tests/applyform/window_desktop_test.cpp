@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "form_test_support.h"
 #include "harness/x_session.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/applyform/window_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
