@@ -264,6 +264,7 @@ class TerminalDisplay final : public Display {
   void FollowSize() {
     const TerminalSize size = QuerySize();
     const bool small = size.columns < ScreenColumns || size.rows < ScreenRows;
+    writer_.SetTerminalSize(size.columns, size.rows);
     writer_.Invalidate();
     if (small) {
       tooSmall_ = true;
