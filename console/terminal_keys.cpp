@@ -155,6 +155,7 @@ class Decoder {
   }
 
   Step Escape() {
+    if (auto step = BreakInSequence()) return *step;
     if (auto step = TerminalKey()) return *step;
     if (Left() == 1) return Unfinished();
     const std::uint8_t second = Byte(at_ + 1);
@@ -165,6 +166,20 @@ class Decoder {
     // an Escape typed quickly before a letter must not be lost.)
     Emit(CharacterEvent(KeyEscape));
     at_ += 1;
+    return Step::Done;
+  }
+
+  // Ctrl-C typed while a sequence is still coming (the user's Ctrl-C after a stray ESC or
+  // a key's bytes cut short) is Ctrl-Break at once; the sequence so far is dropped. No key
+  // sequence holds byte 3, so this cuts short no key.
+  std::optional<Step> BreakInSequence() {
+    std::size_t index = at_ + 1;
+    if (index < input_.size() && (Byte(index) == '[' || Byte(index) == 'O')) ++index;
+    if (index < input_.size() && Byte(index) == '[' && Byte(at_ + 1) == '[') ++index;
+    while (index < input_.size() && Byte(index) >= 0x20 && Byte(index) <= 0x3F) ++index;
+    if (index >= input_.size() || Byte(index) != 3) return std::nullopt;
+    Emit(InputEvent::CtrlBreak());
+    at_ = index + 1;
     return Step::Done;
   }
 
