@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -51,14 +52,43 @@ int Blocking(int fd) {
 
 }  // namespace
 
-void OpenClosedStandardDescriptors() {
+unsigned OpenClosedStandardDescriptors() {
+  unsigned closed = 0;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed |= 1u << fd;
     // open takes the lowest free descriptor: this one.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       ::dup2(opened, fd);
       ::close(opened);
+    }
+  }
+  return closed;
+}
+
+namespace {
+
+// Fixed storage: the signal handler that reads it may not allocate.
+constexpr std::size_t MaxLeftEmpty = 4;
+char leftEmptyPaths[MaxLeftEmpty][4096];
+volatile std::sig_atomic_t leftEmptyCount = 0;
+
+}  // namespace
+
+void RemoveIfLeftEmpty(const std::string& path) {
+  const auto index = static_cast<std::size_t>(leftEmptyCount);
+  if (index >= MaxLeftEmpty || path.size() >= sizeof leftEmptyPaths[0]) return;
+  std::memcpy(leftEmptyPaths[index], path.c_str(), path.size() + 1);
+  leftEmptyCount = static_cast<std::sig_atomic_t>(index + 1);
+}
+
+void RemoveEmptyOutputs() {
+  for (std::sig_atomic_t i = 0; i < leftEmptyCount; ++i) {
+    struct stat status {};
+    const char* path = leftEmptyPaths[i];
+    if (::stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+      ::unlink(path);
     }
   }
 }
@@ -82,6 +112,40 @@ int OpenOutput(const std::string& path) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   return fd < 0 ? -1 : Blocking(fd);
+}
+
+int WriteOutputFile(const std::string& path, std::string_view bytes) {
+  const int fd = OpenOutput(path);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (!bytes.empty() && error == 0) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno != EINTR) {
+      error = errno;
+    } else if (written == 0) {
+      error = EIO;
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+std::FILE* OpenOutputStream(const std::string& path) {
+  const int fd = OpenOutput(path);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
+std::FILE* ReplacingFile::Stream() const {
+  const int fd = fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) ::close(fd);
+  return stream;
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -4,13 +4,23 @@
 // a link planted under the name is replaced rather than followed.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace console {
 
 // Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that no file the
 // program opens later takes its place (and messages meant for standard error land in it).
-void OpenClosedStandardDescriptors();
+// Returns which were closed: bit N for descriptor N.
+unsigned OpenClosedStandardDescriptors();
+
+// A file the run created for its output, to be removed by RemoveEmptyOutputs while it is
+// still empty: a run that a fault or SIGQUIT ends leaves no empty file behind. Holds a
+// handful of paths, copied.
+void RemoveIfLeftEmpty(const std::string& path);
+// Async-signal-safe: removes the noted files that are empty.
+void RemoveEmptyOutputs();
 
 // Why path cannot take output later in the run, as an errno value (0: it can), found
 // without creating or changing anything: a folder is EISDIR, a named pipe with no reader
@@ -25,6 +35,10 @@ std::string OutputReason(int errnoValue);
 // truncated), following links, without blocking: a named pipe with no reader fails at
 // once with ENXIO. The descriptor is blocking and close-on-exec. -1 with errno on failure.
 int OpenOutput(const std::string& path);
+// Writes bytes as the whole of the output at path (OpenOutput). 0 or the errno that stopped it.
+int WriteOutputFile(const std::string& path, std::string_view bytes);
+// The same as a stdio stream ("w"); nullptr with errno on failure.
+std::FILE* OpenOutputStream(const std::string& path);
 
 // A file written under a new name beside path and put under path when it is done.
 // Where path names a device or a named pipe (not a link to one), that is written itself.
@@ -42,6 +56,8 @@ class ReplacingFile {
   // named pipe with no reader.
   int Open(const std::string& path);
   int Fd() const { return fd_; }
+  // A stdio stream on the file, for the caller to close before Commit; nullptr on failure.
+  std::FILE* Stream() const;
   // Closes the file and renames it over the name. 0 or the errno of the close or rename.
   int Commit();
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/ansi_writer.h"
+#include "console/output_file.h"
 #include "console/posix_tty.h"
 #include "console/terminal_keys.h"
 
@@ -90,6 +91,7 @@ void OnFatalSignal(int signalNumber) {
                    : write(STDOUT_FILENO, PlainRestoreBytes, sizeof PlainRestoreBytes - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &crashRestore.saved);
   }
+  RemoveEmptyOutputs();
   // SA_RESETHAND put the default action back: the signal ends the process as it would have.
   raise(signalNumber);
 }
@@ -215,6 +217,9 @@ class TerminalDisplay final : public Display {
     if (activeDisplay == this) activeDisplay = nullptr;
     WriteAll(RestoreBytes(ownEnd_));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    // With their default actions back, a second signal would end the process before the
+    // trace and screenshot are written: from now on they stay pending instead.
+    HoldEndingSignals();
     ForEachForwardedSignal(SignalPipe::Release);
     for (int signalNumber : FatalSignals) SignalPipe::Release(signalNumber);
     SignalPipe::Close();

@@ -104,6 +104,8 @@ void ForwardSignals() {
       SDL_PushEvent(&event);
       continue;
     }
+    // The program is on its way out: the first cause stands.
+    if (EndingSignalsHeld()) continue;
     // The window is gone: the signal does what it would have done to any program.
     std::signal(signalNumber, SIG_DFL);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -193,6 +195,7 @@ class WindowDisplay final : public Display {
   void Restore() override {
     if (restored_) return;
     restored_ = true;
+    HoldEndingSignals();
     windowOpen = false;
     // The input method lets go of the window before the window goes.
     SDL_StopTextInput();
