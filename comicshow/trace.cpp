@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "console/output_file.h"
 #include "speaker.h"
 
 namespace comicshow {
@@ -16,7 +17,8 @@ std::string FormatSampleTimeMs(std::int64_t sample) {
   return text;
 }
 
-Trace::Trace(const std::string& path) : file_(std::fopen(path.c_str(), "we")) {
+// Opened without waiting for a named pipe's reader (one with none fails at once).
+Trace::Trace(const std::string& path) : file_(console::OpenOutputStream(path)) {
   if (!file_) error_ = errno;
 }
 

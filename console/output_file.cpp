@@ -93,8 +93,11 @@ void RemoveEmptyOutputs() {
   }
 }
 
-int OutputProblem(const std::string& path) {
+int OutputProblem(const std::string& path, bool replacesLinks) {
   struct stat status {};
+  if (replacesLinks && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    return FolderProblem(path);
+  }
   if (::stat(path.c_str(), &status) != 0) {
     if (errno != ENOENT) return errno;
     return FolderProblem(path);

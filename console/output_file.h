@@ -25,7 +25,9 @@ void RemoveEmptyOutputs();
 // Why path cannot take output later in the run, as an errno value (0: it can), found
 // without creating or changing anything: a folder is EISDIR, a named pipe with no reader
 // ENXIO, a missing or unwritable folder for a new file ENOENT, ENOTDIR or EACCES.
-int OutputProblem(const std::string& path);
+// With replacesLinks, a link at path is taken for what it is: a name to be replaced
+// (ReplacingFile), whatever it leads to.
+int OutputProblem(const std::string& path, bool replacesLinks = false);
 
 // The reason for OutputProblem's or an open's errno in words, naming a named pipe with no
 // reader as such.
