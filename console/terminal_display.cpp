@@ -330,7 +330,11 @@ class TerminalDisplay final : public Display {
     defaultAction.sa_handler = SIG_DFL;
     struct sigaction ours {};
     sigaction(SIGTSTP, &defaultAction, &ours);
-    raise(SIGTSTP);  // stops here until SIGCONT
+    // The whole job stops, as with the terminal's own suspend character: under a parent
+    // that waits for it (make, sh -c) the shell sees the job stopped and takes the terminal
+    // back; stopping this process alone would leave the parent waiting and the shell with it.
+    // The signal to this process is taken before kill returns: it stops here until SIGCONT.
+    kill(0, SIGTSTP);
     sigaction(SIGTSTP, &ours, nullptr);
     resumedFromSuspend_ = true;
     EnterRawMode();
