@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/output_file.h"
+#include "console/posix/output_file.h"
 
 namespace applyform {
 

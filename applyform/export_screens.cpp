@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "applyform/exit_codes.h"
-#include "console/ansi_art.h"
-#include "console/output_file.h"
-#include "console/png_writer.h"
-#include "console/vga_render.h"
+#include "console/export/ansi_art.h"
+#include "console/export/png_writer.h"
+#include "console/export/vga_render.h"
+#include "console/posix/output_file.h"
 #include "screens/catalogue.h"
 
 namespace applyform {

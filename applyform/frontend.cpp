@@ -1,12 +1,12 @@
 #include "applyform/frontend.h"
 
-#include "console/headless_display.h"
+#include "console/headless/headless_display.h"
 #ifdef __EMSCRIPTEN__
-#include "console/web_display.h"
+#include "console/web/web_display.h"
 #else
-#include "console/door_display.h"
-#include "console/terminal_display.h"
-#include "console/window_display.h"
+#include "console/door/door_display.h"
+#include "console/terminal/terminal_display.h"
+#include "console/window/window_display.h"
 #endif
 
 namespace applyform {

@@ -20,8 +20,8 @@
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
 #include "console/console.h"
-#include "console/output_file.h"
-#include "console/posix_tty.h"
+#include "console/posix/output_file.h"
+#include "console/posix/posix_tty.h"
 
 namespace {
 

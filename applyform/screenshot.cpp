@@ -5,7 +5,7 @@
 
 #include "applyform/export_screens.h"
 #include "console/cp437.h"
-#include "console/output_file.h"
+#include "console/posix/output_file.h"
 
 namespace applyform {
 

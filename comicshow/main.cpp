@@ -12,13 +12,13 @@
 #include <system_error>
 #include <vector>
 
-#include "console/output_file.h"
-#include "headless.h"
-#include "machine.h"
-#include "options.h"
-#include "sdl_backend.h"
-#include "show.h"
-#include "trace.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/trace.h"
+#include "comicshow/options.h"
+#include "comicshow/show.h"
+#include "comicshow/window/window_backend.h"
+#include "console/posix/output_file.h"
 
 namespace {
 
@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Trace> trace;
   if (!options.traceFile.empty()) {
-    trace = std::make_unique<Trace>(options.traceFile);
+    // Opened without waiting for a named pipe's reader (one with none fails at once).
+    std::FILE* file = console::OpenOutputStream(options.traceFile);
+    trace = std::make_unique<Trace>(file, file == nullptr ? errno : 0);
     if (!trace->Ok()) {
       std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                    std::strerror(trace->Error()));
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     backend = std::make_unique<HeadlessBackend>(std::move(settings));
   } else {
     std::string error;
-    backend = SdlBackend::Open(error);
+    backend = WindowBackend::Open(error);
     if (!backend) {
       std::fprintf(stderr, "comicshow: %s\n", error.c_str());
       return 1;

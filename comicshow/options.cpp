@@ -1,4 +1,4 @@
-#include "options.h"
+#include "comicshow/options.h"
 
 #include <getopt.h>
 

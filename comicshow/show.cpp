@@ -1,8 +1,8 @@
-#include "show.h"
+#include "comicshow/show.h"
 
 #include <string_view>
 
-#include "tone_table.h"
+#include "comicshow/machine/tone_table.h"
 
 namespace comicshow {
 

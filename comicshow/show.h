@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "machine.h"
+#include "comicshow/machine/machine.h"
 
 namespace comicshow {
 

@@ -1,9 +1,9 @@
 // comicshow in a browser page: the show on the page's canvas, speaker and keyboard.
 #include <emscripten.h>
 
-#include "machine.h"
-#include "show.h"
-#include "web_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/show.h"
+#include "comicshow/web/web_backend.h"
 
 EM_JS(void, PageProgramEnded, (int exitCode), { Page.programEnded(exitCode); });
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/input_event.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
 
@@ -21,17 +22,6 @@ struct CursorState {
   // The CRTC turns the cursor off when bit 5 of the start line is set (0x20 in the high byte).
   bool Visible() const { return (shape & 0x2000) == 0; }
   friend bool operator==(const CursorState&, const CursorState&) = default;
-};
-
-struct InputEvent {
-  enum class Kind { Key, CtrlBreak, Terminate };
-  Kind kind = Kind::Key;
-  PcKey key{};
-  int exitCode = 0;  // with Terminate: the code to end with (128 + signal number)
-
-  static InputEvent Key(PcKey key) { return {Kind::Key, key, 0}; }
-  static InputEvent CtrlBreak() { return {Kind::CtrlBreak, {}, 0}; }
-  static InputEvent Terminate(int exitCode) { return {Kind::Terminate, {}, exitCode}; }
 };
 
 class Display {

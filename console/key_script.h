@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/display.h"
+#include "console/input_event.h"
 
 namespace console {
 

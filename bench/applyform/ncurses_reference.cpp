@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "bench/applyform/frames.h"
-#include "console/ansi_writer.h"
+#include "console/ansi/ansi_writer.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 

@@ -8,11 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "headless.h"
-#include "image_files.h"
-#include "machine.h"
-#include "show.h"
-#include "speaker.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/speaker.h"
+#include "comicshow/record/image_files.h"
+#include "comicshow/show.h"
 
 namespace {
 

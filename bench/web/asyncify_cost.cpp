@@ -7,7 +7,7 @@
 
 #include "applyform/shell.h"
 #include "console/console.h"
-#include "console/headless_display.h"
+#include "console/headless/headless_display.h"
 #include "console/key_source.h"
 
 namespace {

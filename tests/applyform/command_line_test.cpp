@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "console/ansi_art.h"
 #include "console/cp437.h"
+#include "console/export/ansi_art.h"
 #include "console/key_script.h"
 #include "form_test_support.h"
 #include "screens/catalogue.h"

@@ -19,7 +19,7 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/headless_display.h"
+#include "console/headless/headless_display.h"
 #include "console/key_script.h"
 #include "console/trace.h"
 #include "headless_fixture.h"

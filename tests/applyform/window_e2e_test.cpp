@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/window_display.h"
+#include "console/window/window_display.h"
 #include "form_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/x_session.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "comicshow/machine/tone_table.h"
+#include "tests/comicshow/test_support.h"
 #include "tests/support/man_page.h"
 #include "tests/support/process.h"
-#include "tone_table.h"
 
 namespace comicshow {
 namespace {
@@ -118,8 +118,8 @@ TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
       {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
   };
   for (const NoDisplayCase& c : cases) {
-    const testsupport::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                                     c.environment + " " + Command({}));
+    const testsupport::ProcessResult result = RunCommand(
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.environment + " " + Command({}));
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos)
         << c.environment << ": " << result.standardError;

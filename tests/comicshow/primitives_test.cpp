@@ -6,11 +6,11 @@
 #include <set>
 #include <utility>
 
-#include "headless.h"
-#include "machine.h"
-#include "screen.h"
-#include "show.h"
-#include "test_support.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/screen.h"
+#include "comicshow/show.h"
+#include "tests/comicshow/test_support.h"
 
 namespace comicshow {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "show.h"
-#include "test_support.h"
-#include "tone_table.h"
+#include "comicshow/machine/tone_table.h"
+#include "comicshow/show.h"
+#include "tests/comicshow/test_support.h"
 
 namespace comicshow {
 namespace {

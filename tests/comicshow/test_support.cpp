@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/comicshow/test_support.h"
 
 #include <png.h>
 #include <sys/wait.h>
@@ -9,9 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ega_font.h"
-#include "machine.h"
-#include "show.h"
+#include "comicshow/machine/ega_font.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/show.h"
 
 namespace testsupport {
 

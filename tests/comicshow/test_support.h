@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ega_palette.h"
-#include "headless.h"
-#include "screen.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/ega_palette.h"
+#include "comicshow/machine/screen.h"
 
 namespace testsupport {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "machine.h"
-#include "test_support.h"
+#include "comicshow/machine/machine.h"
+#include "tests/comicshow/test_support.h"
 
 namespace comicshow {
 namespace {

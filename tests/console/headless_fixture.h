@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_display.h"
+#include "console/headless/headless_display.h"
 
 namespace testsupport {
 

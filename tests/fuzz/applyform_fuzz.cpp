@@ -22,7 +22,7 @@
 #include "applyform/shell.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/headless_display.h"
+#include "console/headless/headless_display.h"
 #include "console/key_script.h"
 #include "console/key_source.h"
 #include "screens/catalogue.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
-#include "machine.h"
-#include "screen.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/screen.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

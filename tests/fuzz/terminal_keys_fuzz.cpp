@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/terminal_keys.h"
+#include "console/terminal/terminal_keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

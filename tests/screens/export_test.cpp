@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "applyform/export_screens.h"
-#include "console/ansi_art.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
+#include "console/export/ansi_art.h"
+#include "console/export/vga_font.h"
+#include "console/export/vga_render.h"
 #include "console/text_screen.h"
-#include "console/vga_font.h"
-#include "console/vga_render.h"
 #include "screens/catalogue.h"
 #include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "console/vga_render.h"
+#include "console/export/vga_render.h"
 
 namespace testsupport {
 

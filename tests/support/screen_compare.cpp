@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/ansi_writer.h"
+#include "console/ansi/ansi_writer.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 

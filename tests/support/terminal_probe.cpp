@@ -10,7 +10,7 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/terminal_display.h"
+#include "console/terminal/terminal_display.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/vga_render.h"
+#include "console/export/vga_render.h"
 
 struct _XDisplay;
 

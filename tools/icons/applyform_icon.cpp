@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/export/vga_render.h"
 #include "console/text_screen.h"
-#include "console/vga_render.h"
 #include "icon_picture.h"
 #include "screens/catalogue.h"
 

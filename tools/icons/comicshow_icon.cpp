@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "headless.h"
+#include "comicshow/headless/headless_backend.h"
+#include "comicshow/machine/machine.h"
+#include "comicshow/show.h"
 #include "icon_picture.h"
-#include "machine.h"
-#include "show.h"
 
 int main(int argc, char** argv) {
   using namespace comicshow;

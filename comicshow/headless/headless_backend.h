@@ -1,0 +1,66 @@
+// The show without a window or a sound device: a virtual clock that jumps
+// ahead whenever the show waits, a scripted typist, and an optional recorder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/speaker.h"
+
+namespace comicshow {
+
+// The files a recording writes into its directory.
+inline constexpr std::array<const char*, 4> RecordedFileNames{"title.png", "starfield.png",
+                                                              "comic.png", "show.wav"};
+
+struct HeadlessSettings {
+  // The key that leaves the tone loop arrives while this tone sounds.
+  int loopKeyTone = 1;
+  Key loopKey{' ', 0};
+  // Lines typed at the prompt, each ended by Enter.
+  std::vector<std::string> answers{""};
+  // Where title.png, starfield.png, comic.png and show.wav go; none when empty.
+  std::string recordDirectory;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(HeadlessSettings settings);
+
+  void Attach(Screen& screen, KeyBuffer& keys) override;
+  std::int64_t StartTone(int frequencyHz, int ticks) override;
+  void SilenceSpeaker() override;
+  std::int64_t NowSample() override { return nowSample_; }
+  void CollectKeys() override {}
+  void WaitForKey() override;
+  void AtMoment(ShowMoment moment) override;
+  int Finish(int exitCode) override;
+
+  // Called after tone `toneNumber` (from 1) has started.
+  std::function<void(int toneNumber, const Screen&, KeyBuffer&)> onTone;
+  std::function<void(ShowMoment, const Screen&)> onMoment;
+
+  const std::vector<ScheduledTone>& Tones() const { return tones_; }
+  // The speaker's sound from the start to now.
+  std::vector<std::int16_t> RenderSound();
+
+ private:
+  static bool Report(bool ok, const std::string& path);
+
+  HeadlessSettings settings_;
+  const Screen* screen_ = nullptr;
+  KeyBuffer* keys_ = nullptr;
+  SpeakerTrack track_;
+  std::vector<ScheduledTone> tones_;
+  std::int64_t nowSample_ = 0;
+  std::size_t nextAnswer_ = 0;
+  std::vector<Key> typing_;
+  std::size_t typed_ = 0;
+};
+
+}  // namespace comicshow

@@ -1,0 +1,164 @@
+#include "comicshow/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "comicshow/web/web_keys.h"
+
+// The page (web/page.js) queues keydown events and wakes a waiting show; while the show
+// waits, Asyncify has unwound its stack and the page's event loop runs.
+EM_ASYNC_JS(void, PageWaitForEvent, (int timeoutMs), { await Page.waitForEvent(timeoutMs); });
+
+EM_JS(int, PageTakeEvent, (char* keyOut, int keySize), {
+  const event = Page.takeEvent();
+  if (!event) return 0;
+  stringToUTF8(event.key, keyOut, keySize);
+  return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0);
+});
+
+EM_JS(void, PageShowImage, (const std::uint8_t* rgba, int widthPx, int heightPx),
+      { Page.showImage(HEAPU8.subarray(rgba, rgba + widthPx * heightPx * 4), widthPx, heightPx); });
+
+// The show's clock in samples: the audio device's once sound runs, the page's until then.
+EM_JS(double, PageClockSample, (), { return Page.clockSample(); });
+
+EM_JS(void, PagePlaySamples, (const std::int16_t* samples, int count, double startSample),
+      { Page.playSamples(HEAP16.subarray(samples >> 1, (samples >> 1) + count), startSample); });
+
+EM_JS(void, PageSilenceFrom, (double sample), { Page.silenceFrom(sample); });
+
+EM_JS(void, PageRestSpeaker, (), { Page.restSpeaker(); });
+
+namespace comicshow {
+
+namespace {
+
+// Each tone is handed to the audio device this long before the one before it ends (about
+// 23 ms, two of the window's audio blocks), so it is queued before the device needs it.
+constexpr std::int64_t ToneLeadSamples = 1024;
+// Text in a graphics mode went through the BIOS character writer, a glyph at a time into
+// four bit planes: about 30 us a character on the machines of the time. The page keeps that
+// pace, so the star border visibly runs.
+constexpr double CharacterWriteMs = 0.030;
+// How far text may run ahead of the clock before the page shows it.
+constexpr double TextFrameMs = 10.0;
+
+}  // namespace
+
+WebBackend::WebBackend() {
+  textClockMs_ = emscripten_get_now();
+}
+
+void WebBackend::Attach(Screen& screen, KeyBuffer& keys) {
+  screen_ = &screen;
+  keys_ = &keys;
+  pacedCharacters_ = screen.CharactersDrawn();
+  screen.SetAfterText([this] { PaceText(); });
+}
+
+void WebBackend::PaceText() {
+  const std::uint64_t drawn = screen_->CharactersDrawn();
+  const auto written = static_cast<double>(drawn - pacedCharacters_);
+  pacedCharacters_ = drawn;
+  double nowMs = emscripten_get_now();
+  textClockMs_ = std::max(textClockMs_, nowMs) + written * CharacterWriteMs;
+  if (textClockMs_ - nowMs < TextFrameMs) return;
+  // Show what has been written so far, then let the clock catch up.
+  Present();
+  while (nowMs < textClockMs_) {
+    Wait(static_cast<int>(std::ceil(textClockMs_ - nowMs)));
+    nowMs = emscripten_get_now();
+  }
+}
+
+std::int64_t WebBackend::NowSample() {
+  return static_cast<std::int64_t>(PageClockSample());
+}
+
+std::int64_t WebBackend::StartTone(int frequencyHz, int ticks) {
+  // Build the tone's wave table before the wait, not after it.
+  WavetableForFrequency(frequencyHz);
+  // Asked while the speaker still sounds, the tone follows the one before it to the sample,
+  // as on the PC, even when the page wakes late (a long task, a slow timer): the device
+  // then skips what is already past. Asked after a pause, it starts now.
+  const std::int64_t askedAt = NowSample();
+  const std::int64_t startAt = std::max(askedAt, track_.EndSample());
+  for (std::int64_t now = askedAt; startAt - ToneLeadSamples > now; now = NowSample()) {
+    Wait(static_cast<int>(
+        std::max<std::int64_t>((startAt - ToneLeadSamples - now) * 1000 / SampleRateHz, 1)));
+  }
+  const ScheduledTone tone = track_.Add(frequencyHz, ticks, startAt);
+  Schedule(tone);
+  return tone.startSample;
+}
+
+void WebBackend::Schedule(const ScheduledTone& tone) {
+  // A quiet speaker renders silence up to the tone; nothing of it needs to reach the device.
+  std::vector<std::int16_t> rest(4096);
+  while (track_.Position() < tone.startSample) {
+    const auto count = std::min<std::int64_t>(tone.startSample - track_.Position(),
+                                              static_cast<std::int64_t>(rest.size()));
+    track_.Render(rest.data(), static_cast<std::size_t>(count));
+  }
+  const std::int64_t from = track_.Position();
+  const std::vector<std::int16_t> samples = RenderTrack(track_, tone.endSample);
+  if (samples.empty()) return;
+  PagePlaySamples(samples.data(), static_cast<int>(samples.size()), static_cast<double>(from));
+}
+
+void WebBackend::SilenceSpeaker() {
+  const std::int64_t now = NowSample();
+  track_.CutAt(now);
+  PageSilenceFrom(static_cast<double>(now));
+}
+
+void WebBackend::CollectKeys() {
+  char key[64];
+  for (int taken = PageTakeEvent(key, sizeof key); taken != 0;
+       taken = PageTakeEvent(key, sizeof key)) {
+    const std::optional<Key> pressed = KeyFromDomKey(key, (taken & 2) != 0, (taken & 4) != 0);
+    if (pressed) keys_->Push(*pressed);
+  }
+  Present();
+}
+
+void WebBackend::Wait(int timeoutMs) {
+  Present();
+  PageWaitForEvent(timeoutMs);
+  CollectKeys();
+}
+
+void WebBackend::WaitForKey() {
+  // No tone can be asked for while the show waits for a key: once what is queued has played
+  // out, the page may suspend its sound device until the next one.
+  PageRestSpeaker();
+  while (keys_->Empty()) Wait(-1);
+}
+
+int WebBackend::Finish(int exitCode) {
+  SilenceSpeaker();
+  Present();
+  return exitCode;
+}
+
+void WebBackend::Present() {
+  if (!screen_ || screen_->Version() == shownVersion_) return;
+  shownVersion_ = screen_->Version();
+  std::array<Rgb, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    colours[i] = EgaColorToRgb(screen_->Palette()[i]);
+  rgba_.resize(static_cast<std::size_t>(ScreenWidth * ScreenHeight * 4));
+  const auto& pixels = screen_->Pixels();
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const Rgb& rgb = colours[pixels[i]];
+    rgba_[i * 4] = rgb.red;
+    rgba_[i * 4 + 1] = rgb.green;
+    rgba_[i * 4 + 2] = rgb.blue;
+    rgba_[i * 4 + 3] = 0xFF;
+  }
+  PageShowImage(rgba_.data(), ScreenWidth, ScreenHeight);
+}
+
+}  // namespace comicshow

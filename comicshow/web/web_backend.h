@@ -1,0 +1,41 @@
+// The show in a browser page: the screen in the page's canvas, the speaker through Web
+// Audio, keys from the page's keydown events. Built only for the browser.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "comicshow/machine/machine.h"
+#include "comicshow/machine/speaker.h"
+
+namespace comicshow {
+
+class WebBackend : public Backend {
+ public:
+  WebBackend();
+
+  void Attach(Screen& screen, KeyBuffer& keys) override;
+  std::int64_t StartTone(int frequencyHz, int ticks) override;
+  void SilenceSpeaker() override;
+  std::int64_t NowSample() override;
+  void CollectKeys() override;
+  void WaitForKey() override;
+  int Finish(int exitCode) override;
+
+ private:
+  // Hands control to the page until a key arrives or timeoutMs pass (negative: no limit).
+  void Wait(int timeoutMs);
+  void Present();
+  void PaceText();
+  void Schedule(const ScheduledTone& tone);
+
+  SpeakerTrack track_;
+  const Screen* screen_ = nullptr;
+  KeyBuffer* keys_ = nullptr;
+  std::vector<std::uint8_t> rgba_;
+  std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  std::uint64_t pacedCharacters_ = 0;
+  double textClockMs_ = 0;
+};
+
+}  // namespace comicshow

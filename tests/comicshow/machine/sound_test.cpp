@@ -1,0 +1,113 @@
+// The tone table and the speaker: tick arithmetic, the square wave and its band limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "comicshow/machine/speaker.h"
+#include "comicshow/machine/tone_table.h"
+
+namespace comicshow {
+namespace {
+
+TEST(ToneTable, IsOneBlockThreeTimesWithinTheSpeakerRange) {
+  ASSERT_EQ(ToneTable.size(), 1707U);
+  struct Spot {
+    int position;  // counted from 1
+    int value;
+  };
+  const Spot spots[] = {{1, 4},    {15, 4},   {16, 9},   {225, 3},   {226, 319}, {245, 175},
+                        {326, 0},  {327, 31}, {529, 63}, {530, 290}, {545, 115}, {546, 196},
+                        {565, 63}, {569, 63}, {570, 4},  {1139, 4},  {1707, 63}};
+  for (const Spot& s : spots) EXPECT_EQ(ToneTable[s.position - 1], s.value) << s.position;
+  for (std::size_t i = 0; i < 569; ++i) {
+    ASSERT_EQ(ToneTable[i], ToneTable[i + 569]) << i;
+    ASSERT_EQ(ToneTable[i], ToneTable[i + 1138]) << i;
+  }
+  for (std::size_t i = 0; i < ToneTable.size(); ++i) {
+    const int limit = i % 569 < 225 ? 15 : 319;
+    const int low = i % 569 < 225 ? 1 : 0;
+    ASSERT_TRUE(ToneTable[i] >= low && ToneTable[i] <= limit) << "position " << i + 1;
+  }
+}
+
+TEST(SpeakerTrack, TonesFollowBackToBackOnTheExactTickTimeline) {
+  // 65536 / 1193182 s per tick: 4 ticks are 9688.9 samples, so rounding each
+  // tone on its own would lose a sample almost every time.
+  SpeakerTrack track;
+  std::int64_t previousEnd = 0;
+  for (int tone = 1; tone <= 1000; ++tone) {
+    const ScheduledTone scheduled = track.Add(41, 4, 0);
+    ASSERT_EQ(scheduled.startSample, previousEnd) << "tone " << tone;
+    previousEnd = scheduled.endSample;
+  }
+  EXPECT_EQ(previousEnd, 4000LL * 65536 * 44100 / 1193182);
+  EXPECT_EQ(TicksToSamples(1193182), 65536LL * 44100);  // 65536 s of ticks, not a sample off
+  EXPECT_EQ(TicksToSamples(1), 2422);
+}
+
+TEST(SpeakerTrack, AfterSilenceATonesStartsWhenAskedAndCountsItsTicksFromThere) {
+  SpeakerTrack track;
+  track.Add(100, 4, 0);
+  track.CutAt(5000);
+  EXPECT_EQ(track.EndSample(), 5000);
+  const ScheduledTone later = track.Add(200, 1, 20000);
+  EXPECT_EQ(later.startSample, 20000);
+  EXPECT_EQ(later.endSample, 20000 + 2422);
+  const std::vector<std::int16_t> samples = RenderTrack(track, 25000);
+  auto loudest = [&](std::size_t from, std::size_t to) {
+    int peak = 0;
+    for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+    return peak;
+  };
+  EXPECT_GT(loudest(0, 5000), 4000);
+  EXPECT_EQ(loudest(5000, 20000), 0);
+  EXPECT_GT(loudest(20000, 22422), 4000);
+  EXPECT_EQ(loudest(22422, 25000), 0);
+}
+
+double Magnitude(const std::vector<std::int16_t>& samples, double frequencyHz) {
+  double re = 0;
+  double im = 0;
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const double angle =
+        2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / SampleRateHz;
+    re += samples[n] * std::cos(angle);
+    im -= samples[n] * std::sin(angle);
+  }
+  return std::hypot(re, im) / static_cast<double>(samples.size());
+}
+
+std::vector<std::int16_t> OneSecondOf(int frequencyHz) {
+  SpeakerTrack track;
+  track.Add(frequencyHz, 19, 0);  // 19 ticks: just over a second
+  return RenderTrack(track, SampleRateHz);
+}
+
+TEST(SpeakerSound, IsASquareWaveWithItsOddHarmonics) {
+  const std::vector<std::int16_t> samples = OneSecondOf(100);
+  const double fundamental = Magnitude(samples, 100);
+  EXPECT_GT(fundamental, 3000);
+  EXPECT_NEAR(Magnitude(samples, 300) / fundamental, 1.0 / 3, 0.02);
+  EXPECT_NEAR(Magnitude(samples, 500) / fundamental, 1.0 / 5, 0.02);
+  EXPECT_LT(Magnitude(samples, 200) / fundamental, 0.01);
+}
+
+TEST(SpeakerSound, HighTonesDoNotFoldBackBelowTheNyquistFrequency) {
+  struct Case {
+    int toneHz;
+    double aliasHz;  // where a harmonic of a naive square wave would land
+  };
+  const Case cases[] = {{15000, 900}, {5000, 19100}, {5000, 9100}, {9000, 17100}, {3100, 16200}};
+  for (const Case& c : cases) {
+    const std::vector<std::int16_t> samples = OneSecondOf(c.toneHz);
+    const double fundamental = Magnitude(samples, c.toneHz);
+    EXPECT_GT(fundamental, 3000) << c.toneHz;
+    EXPECT_LT(Magnitude(samples, c.aliasHz) / fundamental, 0.005)
+        << c.toneHz << " Hz folds back to " << c.aliasHz << " Hz";
+  }
+}
+
+}  // namespace
+}  // namespace comicshow

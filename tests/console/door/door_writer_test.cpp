@@ -1,0 +1,173 @@
+// The door's ANSI-BBS writer, read back the way a caller's terminal program reads it: code
+// page 437 bytes into a terminal emulator (libvterm), with a cursor that wraps at column 80
+// as BBS terminals do.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "applyform/shell.h"
+#include "console/console.h"
+#include "console/door/ansi_bbs_writer.h"
+#include "console/headless/headless_display.h"
+#include "console/key_source.h"
+#include "console/trace.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/support/ansi_bbs_reader.h"
+#include "tests/support/screen_compare.h"
+#include "tests/support/virtual_terminal.h"
+
+namespace {
+
+using console::AnsiBbsWriter;
+using console::CursorState;
+using console::TextScreen;
+
+// The model as a BBS terminal can show it: the few codes it would act on go out as the
+// pictures the writer puts in their place.
+TextScreen AsSent(const TextScreen& screen) {
+  TextScreen sent = screen;
+  for (std::size_t at = 0; at < sent.bytes.size(); at += 2) {
+    sent.bytes[at] = console::AnsiBbsGlyphs[sent.bytes[at]];
+  }
+  return sent;
+}
+
+// A caller's screen: the writer's bytes through the reader into the emulator.
+struct CallerScreen {
+  AnsiBbsWriter writer;
+  testsupport::AnsiBbsReader reader;
+  testsupport::VirtualTerminal terminal{80, 25};
+  std::string bytes;
+
+  void Show(const TextScreen& screen, const CursorState& cursor) {
+    const std::string update = writer.Update(screen, cursor);
+    bytes += update;
+    terminal.Feed(reader.Feed(update));
+  }
+  // Empty when the caller sees the model, its cursor included.
+  std::string Mismatch(const TextScreen& screen, const CursorState& cursor) const {
+    std::string report = testsupport::ScreenMismatch(terminal, AsSent(screen),
+                                                     testsupport::ExpectedColors::AnsiBold);
+    if (terminal.CursorVisible() != cursor.Visible()) report += " cursor visibility differs;";
+    if (cursor.Visible() &&
+        (terminal.CursorColumn() != cursor.column || terminal.CursorRow() != cursor.row)) {
+      report += " cursor at " + std::to_string(terminal.CursorColumn()) + "," +
+                std::to_string(terminal.CursorRow()) + " instead of " +
+                std::to_string(cursor.column) + "," + std::to_string(cursor.row) + ";";
+    }
+    if (reader.Scrolls() != 0) report += " the caller's screen scrolled;";
+    return report;
+  }
+};
+
+// Wherever a display would show the picture (before a wait or a key), the writer's bytes
+// bring the caller's screen to exactly the model.
+class CheckingTrace final : public console::Trace {
+ public:
+  void Event(std::int64_t, std::string_view event) override {
+    if (console == nullptr || !(event.starts_with("delay") || event.starts_with("key"))) return;
+    ++updates;
+    caller.Show(console->Screen(), console->Cursor());
+    const std::string mismatch = caller.Mismatch(console->Screen(), console->Cursor());
+    if (!mismatch.empty() && failures.size() < 3) {
+      failures +=
+          "update " + std::to_string(updates) + " (" + std::string(event) + "): " + mismatch + "\n";
+    }
+  }
+  const console::Console* console = nullptr;
+  CallerScreen caller;
+  int updates = 0;
+  std::string failures;
+};
+
+class DoorWriterRun : public testsupport::InTempDirectory {};
+
+// Menu moves, a document scrolled every way, the whole form with characters a BBS terminal
+// would act on (BEL's, SUB's and ESC's pictures, typed as codes), the exit screen.
+TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
+  std::string keys = "Right Right Enter Down Down PgDn End PgUp Home Up Esc Left Left Enter";
+  keys += " \"Zed\" code:26 code:27 Backspace code:1 code:130 Enter";
+  for (int field = 2; field <= 30; ++field) keys += " \"f" + std::to_string(field) + "\" Enter";
+  keys += " \"ZED\" Enter Left Enter";
+  console::HeadlessDisplay display;
+  console::VirtualClock clock;
+  CheckingTrace trace;
+  console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
+  console::Console console(display, clock, script, &trace);
+  trace.console = &console;
+  const int code = testsupport::ExitCodeOf([&] { applyform::RunProgram(console); });
+  ASSERT_EQ(code, 0) << "the script should reach Quit!";
+  trace.caller.Show(console.Screen(), console.Cursor());
+  EXPECT_EQ(trace.failures, "");
+  EXPECT_EQ(trace.caller.Mismatch(console.Screen(), console.Cursor()), "") << "the exit screen";
+  EXPECT_GT(trace.updates, 100);
+  // No control code a BBS terminal acts on goes out as a cell, and ESC only starts a CSI.
+  const std::string& bytes = trace.caller.bytes;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<std::uint8_t>(bytes[at]);
+    EXPECT_TRUE(byte != 0 && byte != 8 && byte != 9 && byte != 10 && byte != 12 && byte != 13 &&
+                byte != 26)
+        << "control code " << int(byte) << " at byte " << at;
+    if (byte == 0x1B) {
+      EXPECT_EQ(bytes.substr(at + 1, 1), "[") << "at byte " << at;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists("ZED-vnt!.app"));
+}
+
+// Column 80 of row 25 is drawn by inserting it from column 79: no scroll, on its own or as
+// part of a whole screen, and nothing else on the row moves.
+TEST(DoorWriter, BottomRightCellWithoutScrolling) {
+  TextScreen screen{};
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      screen.SetCell(column, row, {static_cast<std::uint8_t>('A' + (row + column) % 26), 0x1E});
+    }
+  }
+  const CursorState hidden{1, 1, console::CursorShapeHidden};
+  CallerScreen caller;
+  caller.Show(screen, hidden);
+  EXPECT_EQ(caller.Mismatch(screen, hidden), "");
+  screen.SetCell(80, 25, {0xDB, 0x0C});
+  screen.SetCell(79, 25, {0xDC, 0x4A});
+  caller.Show(screen, hidden);
+  EXPECT_EQ(caller.Mismatch(screen, hidden), "");
+  screen.SetCell(80, 25, {'z', 0x07});
+  const std::string before = caller.bytes;
+  caller.Show(screen, hidden);
+  EXPECT_EQ(caller.Mismatch(screen, hidden), "");
+  EXPECT_NE(caller.bytes.find("\x1b[@", before.size()), std::string::npos);
+}
+
+// SGR as ANSI.SYS knows it: bold for the bright foregrounds and 5 for blink, and since it
+// has no codes to turn either off alone, a reset (0) before anything they leave.
+TEST(DoorWriter, ColoursInTheAnsiSysSubset) {
+  struct Case {
+    std::uint8_t from, to;
+    std::string_view sgr;
+  };
+  const Case cases[] = {
+      {0x07, 0x0F, "\x1b[1m"},          // bright: bold added, colour kept
+      {0x0F, 0x07, "\x1b[0;37;40m"},    // bold off: reset, then all again
+      {0x07, 0x1F, "\x1b[1;44m"},       // CGA blue background is ANSI 4
+      {0x07, 0x84, "\x1b[5;31m"},       // blink, CGA red is ANSI 1
+      {0x8C, 0x0C, "\x1b[0;1;31;40m"},  // blink off
+      {0x1E, 0x16, "\x1b[0;33;44m"},    // yellow to brown: bold off
+      {0x70, 0x71, "\x1b[34m"},         // foreground only
+  };
+  for (const Case& test : cases) {
+    TextScreen screen{};
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) screen.SetCell(column, row, {' ', test.from});
+    }
+    AnsiBbsWriter writer;
+    const CursorState hidden{1, 1, console::CursorShapeHidden};
+    writer.Update(screen, hidden);
+    screen.SetCell(40, 12, {'x', test.to});
+    const std::string update = writer.Update(screen, hidden);
+    EXPECT_EQ(update, "\x1b[12;40H" + std::string(test.sgr) + "x")
+        << std::hex << int(test.from) << " -> " << int(test.to);
+  }
+}
+
+}  // namespace
