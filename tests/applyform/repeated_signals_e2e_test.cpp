@@ -30,15 +30,25 @@ using testsupport::ReadBytes;
 
 constexpr int Repeats = 5;
 
+// Gone, or a zombie waiting to be reaped. (Read with plain read: the file vanishes with the
+// process, which a stream reports by throwing.)
 bool Ended(pid_t pid) {
-  std::string stat = testsupport::ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char bytes[512];
+  const ssize_t count = ::read(fd, bytes, sizeof bytes - 1);
+  ::close(fd);
+  if (count <= 0) return true;
+  const std::string stat(bytes, static_cast<std::size_t>(count));
   const std::size_t name = stat.rfind(')');
-  return stat.empty() || (name != std::string::npos && stat.compare(name + 2, 1, "Z") == 0);
+  return name != std::string::npos && stat.compare(name + 2, 1, "Z") == 0;
 }
 
 // The signal five times at once, then again every 200 microseconds until the process has
 // ended (at most 2 s): some of them come while the program is on its way out.
 void SignalAgainAndAgain(pid_t pid, int signalNumber) {
+  ASSERT_GT(pid, 0) << "no process to signal";  // kill(-1, ...) would signal every process
   for (int i = 0; i < Repeats; ++i) ::kill(pid, signalNumber);
   for (const std::int64_t deadline = testsupport::NowMs() + 2000;
        testsupport::NowMs() < deadline && !Ended(pid) && ::kill(pid, signalNumber) == 0;) {
