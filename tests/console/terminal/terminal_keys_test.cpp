@@ -117,7 +117,10 @@ const std::vector<KeyCase> KeyCases{
     {"Ctrl-C after the Linux console's ESC [ [", "\x1b[[\x03", {3}},
     {"Ctrl-C right after ESC", "\x1b\x03", {3}},
     // Not inside a sequence: what came before is whole, and stays what it was.
-    {"Ctrl-C after Escape and a digit", "\x1b0\x03", {27, '0', 3}},
+    {"Ctrl-C after Escape and a digit",
+     "\x1b"
+     "0\x03",
+     {27, '0', 3}},
     {"Ctrl-C after an rxvt shifted key", "\x1b[2$\x03", {0, Ins, 3}},
 };
 
