@@ -136,8 +136,6 @@ int main(int argc, char** argv) {
     internalError = error.what();
     exitCode = ExitInternalError;
   }
-  // The run is ending: a second signal must not cut the way out short.
-  console::HoldEndingSignals();
   console.Present();
   // Quit! and a run-time error's halt leave the cursor where the program put it (row 15 of
   // the exit screen; the line after the message). Any other end goes below the picture.
@@ -146,6 +144,9 @@ int main(int argc, char** argv) {
     if (frontend->keys->KeyboardTookPart()) frontend->display->AwaitDismissal();
   }
   frontend->display->Restore();
+  // The outputs are written next: a second signal must not cut that short (the displays
+  // that take signals hold them in their Restore already; this covers every display).
+  console::HoldEndingSignals();
   if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
     std::fputs(haltMessage.c_str(), stdout);
     std::fflush(stdout);

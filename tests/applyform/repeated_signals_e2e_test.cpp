@@ -206,7 +206,7 @@ TEST_F(RepeatedSignals, InTheWindowTheFirstCauseEndsTheRunAndTheOutputsAreWhole)
     testsupport::XProgram program(
         {APPLYFORM_BINARY, "--window", "--trace", "trace.txt", "--screenshot", "end.bin"},
         server.Name(), Dir().string());
-    ASSERT_TRUE(server.WaitForWindow("applyform"));
+    ASSERT_TRUE(server.WaitForWindow("Vantornet application form"));
     // The menu is drawn at once, and then the program waits for a key.
     ::usleep(300000);
     SignalAgainAndAgain(program.Pid(), test.number);
