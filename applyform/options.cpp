@@ -38,8 +38,9 @@ const char* const UsageText =
     "  --trace FILE          write one line per console event: <ms> <event> <args>\n"
     "  --door                serve a BBS caller on standard input and output, in\n"
     "                        ANSI-BBS with code page 437 (see docs/door.md)\n"
-    "  --door FILE           the same on the socket a DOOR32.SYS drop file names\n"
-    "  --door=FILE           (comm type 2 on its line 1 means telnet, as --telnet)\n"
+    "  --door FILE           the same as a DOOR32.SYS or DOOR.SYS drop file says:\n"
+    "  --door=FILE           on the socket it names (comm type 2: telnet, as\n"
+    "                        --telnet), for the caller's time left\n"
     "  --telnet              with --door: the connection is raw TCP from a telnet\n"
     "                        client (inetd, socat)\n"
     "  --idle-minutes N      with --door: end the session after N minutes (a decimal)\n"
@@ -70,7 +71,8 @@ const char* const UsageText =
     "an internal error; 74 when an output fails while or after the run writes it;\n"
     "124 when a headless key script runs out; 128+N after signal N (129 SIGHUP,\n"
     "143 SIGTERM). With --door: 129 when the caller hangs up, 125\n"
-    "when the idle time runs out, 1 when the drop file or its handle cannot be used.\n";
+    "when the idle time or the caller's time left runs out, 1 when the drop file or\n"
+    "its handle cannot be used or the caller's terminal has no ANSI.\n";
 
 namespace {
 

@@ -71,6 +71,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/application-file.md
               ${PROJECT_SOURCE_DIR}/docs/performance.md
         DESTINATION ${package_doc_dir}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screens DESTINATION ${package_doc_dir}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/door.md DESTINATION ${package_doc_dir}/docs)
+
+# The door's recipes (docs/door.md): the wrapper that gives each caller a directory of its
+# own, and systemd socket activation, shipped but not enabled.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/door/applyform-door DESTINATION lib/applyform)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/door/applyform-door.socket
+              ${PROJECT_SOURCE_DIR}/packaging/door/applyform-door@.service
+        DESTINATION lib/systemd/system)
 
 # make deb: cpack -G DEB in the build directory.
 set(CPACK_GENERATOR DEB)

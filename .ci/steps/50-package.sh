@@ -34,6 +34,12 @@ for file in ./usr/bin/applyform ./usr/bin/comicshow \
             ./usr/share/doc/vantornet/copyright ./usr/share/doc/vantornet/changelog.gz; do
   grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
 done
+# The door's recipes: the wrapper and the socket units, none of them enabled.
+for file in ./usr/lib/applyform/applyform-door ./usr/lib/systemd/system/applyform-door.socket \
+            ./usr/lib/systemd/system/applyform-door@.service ./usr/share/doc/vantornet/docs/door.md; do
+  grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
+done
+! grep -q '^\./etc/' <<<"$contents" || fail "the package ships files in /etc (an enabled unit?)"
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/vantornet/copyright)
 grep -q "^ 2015-2016 VileR" <<<"$copyright" || fail "the font pack's credit is missing"
 grep -q "^License: CC-BY-SA-4.0" <<<"$copyright" || fail "the font pack's licence is missing"
@@ -67,6 +73,10 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=600 install -y -q --reinstall "./$deb" >/dev/null
 installed=yes
 [ "$(dpkg-query -W -f='${Status}' vantornet)" = "install ok installed" ] || fail "not installed"
+systemd-analyze verify /usr/lib/systemd/system/applyform-door.socket ||
+  fail "the door's systemd units do not verify where the package put them"
+[ ! -e /etc/systemd/system/sockets.target.wants/applyform-door.socket ] ||
+  fail "installing the package enabled applyform-door.socket"
 
 # Every library the installed programs load comes from a package that Depends names, so the
 # package also installs where the build's -dev packages are absent.

@@ -120,4 +120,11 @@ std::string OutsideMismatch(const VirtualTerminal& terminal) {
   return report;
 }
 
+console::TextScreen AsSentToCaller(const console::TextScreen& screen,
+                                   const std::array<std::uint8_t, 256>& glyphs) {
+  console::TextScreen sent = screen;
+  for (std::size_t at = 0; at < sent.bytes.size(); at += 2) sent.bytes[at] = glyphs[sent.bytes[at]];
+  return sent;
+}
+
 }  // namespace testsupport

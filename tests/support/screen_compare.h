@@ -1,6 +1,8 @@
 // Compares what a terminal emulator shows with the text-screen model it should show.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/text_screen.h"
@@ -27,5 +29,10 @@ std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextS
 // Empty when every cell of the emulator beyond the top-left 80x25 is blank in the
 // terminal's default colours; otherwise where the first few that are not stand.
 std::string OutsideMismatch(const VirtualTerminal& terminal);
+
+// The model as a door's caller sees it: each cell's code through the door's table of what
+// it sends (console::AnsiBbsGlyphs or console::PrintableGlyphs).
+console::TextScreen AsSentToCaller(const console::TextScreen& screen,
+                                   const std::array<std::uint8_t, 256>& glyphs);
 
 }  // namespace testsupport
