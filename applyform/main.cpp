@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
   const bool outputWasClosed = (closedAtStart & 2u) != 0;
   if (options.help) return PrintInformation(applyform::UsageText, outputWasClosed);
   if (options.version) {
-    return PrintInformation(std::string("applyform ") + APPLYFORM_VERSION + "\n", outputWasClosed);
+    return PrintInformation(std::string("applyform ") + APPLYFORM_VERSION + "\n" +
+                                VANTORNET_COPYRIGHT + "\n" + VANTORNET_LICENSE + "\n",
+                            outputWasClosed);
   }
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);

@@ -22,11 +22,6 @@
 
 namespace {
 
-// Exit codes of this port's own: a command line or an output that cannot be used before the
-// show starts; an output that failed while or after the show wrote it (EX_IOERR, as in
-// applyform).
-constexpr int ExitUsage = 2;
-
 // Makes sure before the show that a file it will write at a later moment can be written,
 // creating nothing: a show refused before it starts leaves no file behind.
 bool CheckWritable(const std::filesystem::path& path, bool replacesLinks = false) {
@@ -63,12 +58,14 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
     std::fprintf(stderr, "comicshow: %s (see comicshow --help)\n", parsed.error.c_str());
-    return 2;
+    return UsageExitCode;
   }
   const Options& options = *parsed.options;
   if (options.help) return PrintInformation(UsageText, outputWasClosed);
   if (options.version) {
-    return PrintInformation(std::string("comicshow ") + COMICSHOW_VERSION + "\n", outputWasClosed);
+    return PrintInformation(std::string("comicshow ") + COMICSHOW_VERSION + "\n" +
+                                VANTORNET_COPYRIGHT + "\n" + VANTORNET_LICENSE + "\n",
+                            outputWasClosed);
   }
 
   // The record directory first: a trace may be asked for inside it.
@@ -82,14 +79,14 @@ int main(int argc, char** argv) {
     if (error) {
       std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
                    error.message().c_str());
-      return ExitUsage;
+      return UsageExitCode;
     }
     for (const char* name : RecordedFileNames) {
-      if (!CheckWritable(directory / name, true)) return ExitUsage;
+      if (!CheckWritable(directory / name, true)) return UsageExitCode;
     }
   }
 
-  if (!options.traceFile.empty() && !CheckWritable(options.traceFile)) return ExitUsage;
+  if (!options.traceFile.empty() && !CheckWritable(options.traceFile)) return UsageExitCode;
 
   std::unique_ptr<Trace> trace;
   if (!options.traceFile.empty()) {
@@ -99,7 +96,7 @@ int main(int argc, char** argv) {
     if (!trace->Ok()) {
       std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                    std::strerror(trace->Error()));
-      return ExitUsage;
+      return UsageExitCode;
     }
   }
 
@@ -115,7 +112,7 @@ int main(int argc, char** argv) {
     backend = WindowBackend::Open(error);
     if (!backend) {
       std::fprintf(stderr, "comicshow: %s\n", error.c_str());
-      return 1;
+      return NoWindowExitCode;
     }
   }
   Machine machine(*backend, trace.get());
