@@ -14,7 +14,7 @@ int Fail(int code, const std::string& message) {
 }
 
 RunEnd RunAndFinish(console::Console& console, console::Display& display,
-                    const console::KeySource& keys) {
+                    const console::KeySource& keys, void (*givenBack)()) {
   RunEnd end;
   try {
     RunProgram(console);
@@ -32,6 +32,7 @@ RunEnd RunAndFinish(console::Console& console, console::Display& display,
     if (keys.KeyboardTookPart()) display.AwaitDismissal();
   }
   display.Restore();
+  if (givenBack != nullptr) givenBack();
   if (!end.exit.message.empty() && !display.ScreenIsStandardOutput()) {
     std::fputs(end.exit.message.c_str(), stdout);
     std::fflush(stdout);

@@ -22,9 +22,10 @@ struct RunEnd {
 // display back (after telling it of the program's own end, and letting a person who brought
 // the run there dismiss the picture), then puts the halt's message on standard output where
 // that is not the screen and names a failed output on standard error. The caller finishes
-// its own outputs after this and exits with exit.code.
+// its own outputs after this and exits with exit.code. givenBack, when there is one, runs
+// once the display is given back, before anything is written.
 RunEnd RunAndFinish(console::Console& console, console::Display& display,
-                    const console::KeySource& keys);
+                    const console::KeySource& keys, void (*givenBack)() = nullptr);
 
 // "applyform: MESSAGE" on standard error; returns code.
 int Fail(int code, const std::string& message);

@@ -1,8 +1,13 @@
 #include "harness/process.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +36,14 @@ std::vector<char*> ExecArray(std::vector<std::string>& strings) {
   for (std::string& entry : strings) array.push_back(entry.data());
   array.push_back(nullptr);
   return array;
+}
+
+void MakeFullDevice(const std::string& path) {
+  struct stat full {};
+  if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode) ||
+      ::mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) != 0) {
+    throw std::runtime_error("cannot make a full device at " + path + ": " + std::strerror(errno));
+  }
 }
 
 ProcessResult RunCommand(const std::string& command) {

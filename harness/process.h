@@ -34,4 +34,9 @@ ProcessResult RunCommand(const std::string& command);
 // `text` quoted for the shell.
 std::string Quote(const std::string& text);
 
+// Makes path a device like /dev/full (every write fails with ENOSPC): a full disk under a
+// name of its own, which an output written beside its name and renamed over it cannot
+// sidestep as it sidesteps a link. Throws std::runtime_error when it cannot (not root).
+void MakeFullDevice(const std::string& path);
+
 }  // namespace harness

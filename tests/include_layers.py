@@ -24,7 +24,7 @@ GROUPS = {
     "console": (["console"], []),
     "console/ansi": (["console/ansi"], ["console"]),
     "console/posix": (["console/posix"], ["console"]),
-    "console/export": (["console/export"], ["console"]),
+    "console/export": (["console/export"], ["console", "console/posix"]),
     "console/terminal": (["console/terminal"], ["console", "console/ansi", "console/posix"]),
     "console/door": (["console/door"], ["console", "console/ansi", "console/posix"]),
     "console/window": (["console/window"], ["console", "console/posix", "console/export"]),
@@ -32,18 +32,18 @@ GROUPS = {
     "console/headless": (["console/headless"], ["console"]),
     "screens": (["screens"], ["console"]),
     "screens/tools": (["screens/tools"], ["console", "screens"]),
-    "applyform": (["applyform"], ["console", "console/export", "screens"]),
+    "applyform": (["applyform"], ["console", "console/posix", "console/export", "screens"]),
     "applyform seam": (["applyform/frontend.", "applyform/main.cpp", "applyform/web_main.cpp"],
                        ["console", "console/ansi", "console/posix", "console/export", "screens",
                         "applyform"] + CONSOLE_DISPLAYS),
     "comicshow/machine": (["comicshow/machine"], []),
-    "comicshow/record": (["comicshow/record"], ["comicshow/machine"]),
+    "comicshow/record": (["comicshow/record"], ["comicshow/machine", "console/posix"]),
     "comicshow/window": (["comicshow/window"], ["comicshow/machine"]),
     "comicshow/headless": (["comicshow/headless"], ["comicshow/machine"]),
     "comicshow/web": (["comicshow/web"], ["comicshow/machine"]),
     "comicshow": (["comicshow"], ["comicshow/machine"]),
     "comicshow seam": (["comicshow/backend.", "comicshow/main.cpp", "comicshow/web_main.cpp"],
-                       ["comicshow/machine", "comicshow/record", "comicshow"] +
+                       ["comicshow/machine", "comicshow/record", "comicshow", "console/posix"] +
                        COMICSHOW_BACKENDS),
 }
 PROGRAMS = list(GROUPS)
@@ -52,7 +52,7 @@ PROGRAMS = list(GROUPS)
 # are theirs alone.
 GROUPS["tools"] = (["tools"], PROGRAMS)
 GROUPS["web"] = (["web"], PROGRAMS)
-GROUPS["harness"] = (["harness"], ["console", "console/ansi", "console/export"])
+GROUPS["harness"] = (["harness"], ["console", "console/ansi", "console/posix", "console/export"])
 GROUPS["tests"] = (["tests"], PROGRAMS + ["tools", "harness"])
 GROUPS["bench"] = (["bench"], PROGRAMS + ["harness"])
 

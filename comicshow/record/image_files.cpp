@@ -2,11 +2,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "comicshow/machine/speaker.h"
+#include "console/posix/output_file.h"
 
 namespace comicshow {
 
@@ -24,6 +26,18 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Closes the stream and puts the file under its name; errno says why when either fails.
+bool Finish(File file, console::ReplacingFile& replacing) {
+  const bool closed = std::fclose(file.release()) == 0;
+  const int closeErrno = errno;
+  const int error = replacing.Commit();
+  if (!closed) errno = closeErrno;
+  if (closed && error != 0) errno = error;
+  return closed && error == 0;
+}
+
+bool WritePng(std::FILE* stream, const Screen& screen);
+
 // Appends `value` as `bytes` bytes, least significant first, as RIFF stores numbers.
 void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -36,8 +50,19 @@ void PutText(std::vector<std::uint8_t>& out, std::string_view text) {
 }  // namespace
 
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
-  File file(std::fopen(path.c_str(), "wb"));
+  console::ReplacingFile replacing;
+  if (const int error = replacing.Open(path); error != 0) {
+    errno = error;
+    return false;
+  }
+  File file(replacing.Stream());
   if (!file) return false;
+  return WritePng(file.get(), screen) && Finish(std::move(file), replacing);
+}
+
+namespace {
+
+bool WritePng(std::FILE* stream, const Screen& screen) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (!png) return false;
@@ -51,7 +76,7 @@ bool WriteScreenPng(const std::string& path, const Screen& screen) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, stream);
   png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colors[16];
@@ -66,8 +91,10 @@ bool WriteScreenPng(const std::string& path, const Screen& screen) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  return !std::ferror(stream);
 }
+
+}  // namespace
 
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
   const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -91,10 +118,15 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
   PutText(bytes, "data");
   PutLittleEndian(bytes, dataBytes, 4);
   for (std::int16_t sample : samples) PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
-  File file(std::fopen(path.c_str(), "wb"));
+  console::ReplacingFile replacing;
+  if (const int error = replacing.Open(path); error != 0) {
+    errno = error;
+    return false;
+  }
+  File file(replacing.Stream());
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  return written && std::fflush(file.get()) == 0;
+  return written && Finish(std::move(file), replacing);
 }
 
 }  // namespace comicshow

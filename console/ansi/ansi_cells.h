@@ -1,5 +1,5 @@
-// What the ANSI writer's parts share (its cell updates in ansi_writer.cpp, its scrolls in
-// ansi_scroll.cpp): how a model cell looks on the terminal, and the shortest CSI.
+// What the ANSI writer's parts share about the cells a terminal shows: which glyphs show no
+// ink, where the cursor stands, and whether a shown cell already shows a model cell.
 #pragma once
 
 #include <string>

@@ -1,8 +1,7 @@
-// The ANSI writer's scrolls: where moving a region of rows up or down with the terminal's
-// own scroll codes sends fewer bytes than redrawing them.
+// How the writer moves rows the terminal already shows instead of sending them again: the
+// regions worth scrolling, and the scroll itself.
 #include <algorithm>
-#include <utility>
-#include <vector>
+#include <cstdlib>
 
 #include "console/ansi/ansi_cells.h"
 #include "console/ansi/ansi_writer.h"
@@ -108,7 +107,13 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
   const bool up = scroll.lines > 0;
   const int blankFrom = up ? scroll.bottom - lines + 1 : scroll.top;
   const int blankTo = blankFrom + lines - 1;
-  if (features_.backgroundColorErase) {
+  if (wider_) {
+    // Lines a scroll blanks are blanked across the terminal's whole width: in its default
+    // colours, so the columns beyond the 80th stay as they were cleared (whatever terminfo
+    // says of bce, many terminals erase in the current background).
+    if (state_.background) out += "\x1b[49m";
+    state_.background.reset();
+  } else if (features_.backgroundColorErase) {
     // The rows the scroll blanks come in the background most of their blanks want.
     std::array<int, 8> blanks{};
     for (int row = blankFrom; row <= blankTo; ++row) {
@@ -120,8 +125,10 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
     const auto most = std::max_element(blanks.begin(), blanks.end());
     if (*most > 0) SetColors(out, std::nullopt, static_cast<int>(most - blanks.begin()));
   }
-  const bool wholeScreen = scroll.top == 1 && scroll.bottom == ScreenRows;
-  if (scroll.bottom == ScreenRows && features_.deleteInsertLine) {
+  // On a taller terminal the picture's 25 rows are a region of their own: lines inserted or
+  // deleted without one would move the rows below the 25th too.
+  const bool wholeScreen = scroll.top == 1 && scroll.bottom == ScreenRows && !taller_;
+  if (scroll.bottom == ScreenRows && features_.deleteInsertLine && !taller_) {
     // Down to the last row no region is needed: lines deleted at the top pull the rest up,
     // lines inserted there push the rest down and off the bottom. (Deleted lines, unlike
     // lines scrolled off the whole screen, do not land in the terminal's scrollback.)
@@ -138,7 +145,10 @@ void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextS
       out += 'r';
       state_.at.reset();
     }
-    if (features_.scrollUpDown) {
+    // Rows scrolled up off a region that starts at the top row land in some terminals'
+    // scrollback (as off the whole screen); rows deleted there do not.
+    const bool intoScrollback = taller_ && up && scroll.top == 1 && features_.deleteInsertLine;
+    if (features_.scrollUpDown && !intoScrollback) {
       out += Csi(lines, up ? 'S' : 'T');
     } else {
       MoveTo(out, 1, scroll.top);

@@ -60,6 +60,14 @@ void AnsiWriter::Invalidate() {
   state_ = State{};
 }
 
+void AnsiWriter::SetTerminalSize(int columns, int rows) {
+  const bool wider = columns > ScreenColumns, taller = rows > ScreenRows;
+  if (wider == wider_ && taller == taller_) return;
+  wider_ = wider;
+  taller_ = taller;
+  Invalidate();
+}
+
 void AnsiWriter::MoveTo(std::string& out, int column, int row) {
   const auto& at = state_.at;
   if (at && *at == std::pair{column, row}) return;
@@ -139,7 +147,8 @@ void AnsiWriter::HideCursorWhileDrawing(std::string& out) {
 void AnsiWriter::Erase(std::string& out, int column, int row, int count, int background) {
   MoveTo(out, column, row);
   SetColors(out, std::nullopt, background);
-  out += column + count > ScreenColumns ? std::string("\x1b[K") : Csi(count, 'X');
+  // An erase to the end of the line would reach past column 80 on a wider terminal.
+  out += column + count > ScreenColumns && !wider_ ? std::string("\x1b[K") : Csi(count, 'X');
   const ShownCell blank{U' ', static_cast<std::int8_t>(state_.foreground.value_or(-1)),
                         static_cast<std::int8_t>(background)};
   for (int i = 0; i < count && column + i <= ScreenColumns; ++i) {
@@ -204,7 +213,8 @@ void AnsiWriter::DrawRow(std::string& out, const TextScreen& screen, const Curso
         if (!shows(end)) lastWrong = end;
       }
       const int span = lastWrong - column + 1;
-      if (end == ScreenColumns && span > EraseLineWorthCells) {
+      if (end == ScreenColumns && span > EraseLineWorthCells &&
+          (!wider_ || features_.eraseCharacters)) {
         Erase(out, column, row, ScreenColumns - column + 1, background);
         break;
       }
@@ -353,31 +363,53 @@ void AnsiWriter::PlaceCursor(std::string& out, const CursorState& cursor) {
   }
 }
 
+void AnsiWriter::ClearTerminal(std::string& out, const TextScreen& screen) {
+  state_ = State{};
+  // Default colours first; then, where erasing fills with the current background, the
+  // background most blanks want, so the erase draws them all.
+  out += "\x1b[0m";
+  std::optional<int> fill;
+  if (features_.backgroundColorErase && (!wider_ || features_.eraseCharacters)) {
+    std::array<int, 8> blanks{};
+    for (int row = 1; row <= ScreenRows; ++row) {
+      for (int column = 1; column <= ScreenColumns; ++column) {
+        const TextCell cell = screen.Cell(column, row);
+        if (GlyphOf(cell) == U' ') ++blanks[static_cast<std::size_t>(Background(cell.attribute))];
+      }
+    }
+    const auto most = std::max_element(blanks.begin(), blanks.end());
+    if (*most > 0) fill = static_cast<int>(most - blanks.begin());
+  }
+  if (fill && wider_) {
+    // The whole terminal in its default colours, then the picture's 80 columns of each row
+    // erased in the fill.
+    out += "\x1b[H\x1b[2J";
+    state_.at = std::pair{1, 1};
+    SetColors(out, std::nullopt, *fill);
+    for (int row = 1; row <= ScreenRows; ++row) {
+      MoveTo(out, 1, row);
+      out += Csi(ScreenColumns, 'X');
+    }
+  } else {
+    if (fill) SetColors(out, std::nullopt, *fill);
+    out += "\x1b[H\x1b[2J";
+    state_.at = std::pair{1, 1};
+    if (fill && taller_) {
+      // The rows below the picture back in the terminal's default colours.
+      out += "\x1b[";
+      AppendNumber(out, ScreenRows + 1);
+      out += "H\x1b[49m\x1b[J";
+      state_.background.reset();
+      state_.at.reset();
+    }
+  }
+  state_.cells.fill({U' ', -1, static_cast<std::int8_t>(fill.value_or(-1))});
+}
+
 std::string AnsiWriter::Update(const TextScreen& screen, const CursorState& cursor) {
   std::string out;
   if (!valid_) {
-    state_ = State{};
-    // Default colours first; then, where erasing fills with the current background, the
-    // background most blanks want, so the erase draws them all.
-    out += "\x1b[0m";
-    std::optional<int> fill;
-    if (features_.backgroundColorErase) {
-      std::array<int, 8> blanks{};
-      for (int row = 1; row <= ScreenRows; ++row) {
-        for (int column = 1; column <= ScreenColumns; ++column) {
-          const TextCell cell = screen.Cell(column, row);
-          if (GlyphOf(cell) == U' ') ++blanks[static_cast<std::size_t>(Background(cell.attribute))];
-        }
-      }
-      const auto most = std::max_element(blanks.begin(), blanks.end());
-      if (*most > 0) {
-        fill = static_cast<int>(most - blanks.begin());
-        SetColors(out, std::nullopt, *fill);
-      }
-    }
-    out += "\x1b[H\x1b[2J";
-    state_.at = std::pair{1, 1};
-    state_.cells.fill({U' ', -1, static_cast<std::int8_t>(fill.value_or(-1))});
+    ClearTerminal(out, screen);
     valid_ = true;
   } else if (const std::vector<Scroll> scrolls = FindScrolls(screen, cursor); !scrolls.empty()) {
     // Each way, and the shortest wins: the picture is the same.

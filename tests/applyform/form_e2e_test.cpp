@@ -11,6 +11,7 @@
 #include "applyform/application_file.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
+#include "harness/process.h"
 #include "harness/pty_session.h"
 #include "tests/applyform/form_test_support.h"
 
@@ -85,7 +86,7 @@ TEST_F(FormEndToEnd, TypedApplicationReachesTheFile) {
 
 // A failure of the file shows on the terminal, over the essay page, where the prefix ended.
 TEST_F(FormEndToEnd, RuntimeErrorOnTheTerminal) {
-  fs::create_symlink("/dev/full", Dir() / "-vnt!.app");
+  harness::MakeFullDevice(Dir() / "-vnt!.app");
   harness::PtySession session(APPLYFORM_BINARY, Options());
   OpenForm(session);
   session.Send(std::string(31, '\r'));

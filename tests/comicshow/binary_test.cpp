@@ -298,7 +298,7 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
   const auto directory = testsupport::ScratchDirectory("outputs");
   const std::filesystem::path full = directory / "full";
   std::filesystem::create_directories(full);
-  std::filesystem::create_symlink("/dev/full", full / "comic.png");
+  harness::MakeFullDevice(full / "comic.png");
   std::filesystem::create_symlink("/dev/full", directory / "trace.full");
   std::filesystem::create_directories(directory / "locked" / "show.wav");
   const std::string missing = (directory / "no" / "such" / "trace.txt").string();
@@ -330,6 +330,10 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
         << result.standardError;
   }
+  // Every output is checked before any is written: the refused show.wav left no picture.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory / "locked"),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 }  // namespace
