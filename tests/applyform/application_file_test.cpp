@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -470,8 +469,7 @@ TEST_F(RealProgram, ExactlyEnoughRoom) {
 TEST_F(RealProgram, FullFileSystem) {
   const fs::path mountPoint = Dir() / "disk";
   fs::create_directory(mountPoint);
-  // Mounting takes root (or a user namespace); the /dev/full and file-size cases cover
-  // code 101 where it cannot be had.
+  // Mounting takes root; elsewhere the /dev/full and file-size cases cover code 101.
   const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4k,mode=0777") == 0;
   TESTSUPPORT_REQUIRE(mounted ? "" : std::string("a tmpfs mount (") + std::strerror(errno) + ")");
   struct Unmount {
