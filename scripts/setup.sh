@@ -42,6 +42,7 @@ test_packages=(
   socat                 # door tests: a socket handed to the program
   telnet                # telnet tests: the client
   inetutils-inetd       # telnet tests: a program started per connection
+  systemd               # door tests: systemd-socket-activate and systemd-analyze run the shipped units
 )
 
 bench_packages=(
