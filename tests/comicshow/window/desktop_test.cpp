@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/required.h"
+#include "tests/support/window_icon.h"
 
 namespace comicshow {
 namespace {
@@ -93,21 +94,7 @@ TEST(WindowDesktop, CarriesTheDesktopEntrysIconAndATitle) {
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window) << "no window titled " << Title;
   const std::vector<long> property = server.Cardinals(*window, "_NET_WM_ICON");
-  ASSERT_EQ(property.size(), 2u + 128 * 128);
-  EXPECT_EQ(property[0], 128);
-  EXPECT_EQ(property[1], 128);
-  int differing = 0;
-  for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      const console::Rgb rgb = icon.At(x, y);
-      const long argb = 0xFF000000L | (long{rgb.red} << 16) | (long{rgb.green} << 8) | rgb.blue;
-      if ((property[2 + y * 128 + x] & 0xFFFFFFFFL) != argb && ++differing <= 3) {
-        ADD_FAILURE() << "icon pixel " << x << "," << y << ": " << std::hex
-                      << property[2 + y * 128 + x] << " for " << argb;
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(testsupport::IconPixelsDiffering(property, icon), 0);
   EXPECT_NE(icon.At(2, 2), icon.At(64, 64));  // the house, not a blank square
 }
 
