@@ -6,7 +6,7 @@
 #else
 #include "console/door/door_display.h"
 #include "console/terminal/terminal_display.h"
-#include "console/window/window_display.h"
+#include "console/window/window_module.h"
 #endif
 
 namespace applyform {
@@ -29,7 +29,7 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
   return frontend;
 #else
   if (options.window) {
-    frontend.display = console::OpenWindowDisplay(error);
+    frontend.display = console::LoadWindowDisplay(error);
   } else if (options.door) {
     console::DoorOptions door;
     door.dropFilePath = options.doorDropFile;

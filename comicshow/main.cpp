@@ -17,7 +17,7 @@
 #include "comicshow/machine/trace.h"
 #include "comicshow/options.h"
 #include "comicshow/show.h"
-#include "comicshow/window/window_backend.h"
+#include "comicshow/window/window_module.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     backend = std::make_unique<HeadlessBackend>(std::move(settings));
   } else {
     std::string error;
-    backend = WindowBackend::Open(error);
+    backend = LoadWindowBackend(error);
     if (!backend) {
       std::fprintf(stderr, "comicshow: %s\n", error.c_str());
       return 1;
