@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace console {
 namespace {
@@ -29,7 +30,8 @@ std::string ModuleDirectory() {
   const std::size_t slash = program.rfind('/');
   if (slash == std::string::npos) return MODULE_DIR_FROM_PROGRAM;
   program.resize(slash + 1);
-  return program + MODULE_DIR_FROM_PROGRAM;
+  // Without the "bin/.." a message names the module by a path that reads plainly.
+  return (std::filesystem::path(program) / MODULE_DIR_FROM_PROGRAM).lexically_normal().string();
 }
 
 void* LoadModuleEntry(const char* fileName, const char* entryName, const char* abi,
