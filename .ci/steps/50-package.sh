@@ -27,6 +27,7 @@ lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "-- contents"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/applyform ./usr/bin/comicshow \
+            ./usr/lib/vantornet/applyform-window.so ./usr/lib/vantornet/comicshow-window.so \
             ./usr/share/man/man1/applyform.1.gz ./usr/share/man/man1/comicshow.1.gz \
             ./usr/share/applications/applyform.desktop ./usr/share/applications/comicshow.desktop \
             ./usr/share/icons/hicolor/128x128/apps/applyform.png \
@@ -70,7 +71,7 @@ installed=yes
 
 # Every library the installed programs load comes from a package that Depends names, so the
 # package also installs where the build's -dev packages are absent.
-for program in /usr/bin/applyform /usr/bin/comicshow; do
+for program in /usr/bin/applyform /usr/bin/comicshow /usr/lib/vantornet/*-window.so; do
   for library in $(objdump -p "$program" | awk '/NEEDED/ {print $2}'); do
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
     [ -n "$path" ] || fail "$program: $library not found"
@@ -101,6 +102,18 @@ for file in title.png starfield.png comic.png show.wav trace.txt; do
   cmp "$work/show/$file" "$work/tested/show/$file" || fail "installed comicshow's $file differs"
 done
 [ "$(tail -n1 "$work/show/trace.txt" | cut -d' ' -f2-)" = "exit 0" ] || fail "comicshow did not end with 0"
+# The windows are modules loaded only for a window: without a display each says so itself,
+# which only the loaded module can.
+check_window_modules() {
+  local said
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER /usr/bin/applyform --window 2>&1 </dev/null) &&
+    fail "applyform --window without a display exited with 0"
+  grep -q "needs a display" <<<"$said" || fail "applyform's window module: $said"
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER /usr/bin/comicshow 2>&1 </dev/null) &&
+    fail "comicshow without a display exited with 0"
+  grep -q "^comicshow: no display" <<<"$said" || fail "comicshow's window module: $said"
+}
+check_window_modules
 /usr/bin/applyform --version | grep -qx "applyform [0-9.]*" || fail "applyform --version"
 /usr/bin/comicshow --version | grep -qx "comicshow [0-9.]*" || fail "comicshow --version"
 
@@ -139,7 +152,11 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEN
       --screenshot end.bin
     [ -f "ZED-vnt!.app" ]
     comicshow --headless --record rec --tones 3
-    [ -s rec/show.wav ]' </dev/null ||
+    [ -s rec/show.wav ]
+    said=$(applyform --window 2>&1 || true)
+    grep -q "needs a display" <<<"$said" || { echo "applyform window module: $said"; exit 1; }
+    said=$(comicshow 2>&1 || true)
+    grep -q "^comicshow: no display" <<<"$said" || { echo "comicshow window module: $said"; exit 1; }' </dev/null ||
   fail "the package does not install or run on a clean Debian 12"
 cmp "$root/tmp/end.bin" "$work/end.bin" || fail "applyform on a clean system shows another screen"
 cmp "$root/tmp/rec/comic.png" "$work/tested/show/comic.png" || fail "comicshow on a clean system draws another comic"

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,6 +170,30 @@ TEST(WindowModule, AWindowRunLoadsTheModuleAndItsLibraries) {
       EXPECT_FALSE(testsupport::LibrariesNamed(mapped, {wanted}).empty())
           << c.title << " in a window does not map " << wanted << ":" << Listed(mapped);
     }
+  }
+}
+
+// Installed into a prefix of its own (as make install PREFIX=... does), each program opens its
+// window through the module installed beside it.
+TEST(WindowModule, InstalledIntoAPrefixEachProgramOpensItsWindow) {
+  TempDirectory prefix;
+  const std::string install = std::string(CMAKE_COMMAND) + " --install " + BUILD_DIRECTORY +
+                              " --prefix " + prefix.Path().string() + " >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  testsupport::XServer server(1024, 768);
+  ASSERT_TRUE(server.Running()) << server.Error();
+  for (const char* program : {"applyform", "comicshow"}) {
+    const fs::path installed = prefix.Path() / "bin" / program;
+    const fs::path module =
+        installed.parent_path() / MODULE_DIR_FROM_PROGRAM / (std::string(program) + "-window.so");
+    ASSERT_TRUE(fs::is_regular_file(module)) << module << " is not installed";
+    std::vector<std::string> argv{installed.string()};
+    if (std::string(program) == "applyform") argv.push_back("--window");
+    testsupport::XProgram run(argv, server.Name(), prefix.Path().string());
+    EXPECT_TRUE(server.WaitForWindow(program)) << "no " << program << " window appeared";
+    const std::vector<std::string> mapped = testsupport::MappedLibraries(run.Pid());
+    EXPECT_FALSE(testsupport::LibrariesNamed(mapped, {module.filename().string()}).empty())
+        << program << " maps:" << Listed(mapped);
   }
 }
 
