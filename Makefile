@@ -50,12 +50,13 @@ bench:
 	bash bench/run.sh $(BUILD)
 
 # Both programs as static pages in $(BUILD)/web. The browser build runs the native build's
-# font and screen compilers, so those are built first.
+# font and screen compilers and icon makers, so those are built first.
 WEB_BUILD ?= $(BUILD)-web
 web:
 	bash scripts/setup.sh web
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target fontbake screen_compiler
+	cmake --build $(BUILD) -j $(JOBS) --target fontbake screen_compiler \
+	  applyform_icon comicshow_icon
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release -DHOST_TOOLS_DIR=$(abspath $(BUILD))/tools \
 	  -DWEB_OUTPUT_DIR=$(abspath $(BUILD))/web $(CMAKE_FLAGS)

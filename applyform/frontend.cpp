@@ -7,6 +7,7 @@
 #include "console/door/door_display.h"
 #include "console/terminal/terminal_display.h"
 #include "console/window/window_module.h"
+#include "icons/applyform_window_icon.h"  // written at build time by tools/icons
 #endif
 
 namespace applyform {
@@ -29,7 +30,12 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
   return frontend;
 #else
   if (options.window) {
-    frontend.display = console::LoadWindowDisplay(error);
+    console::WindowIdentity identity;
+    identity.title = "Vantornet application form";
+    identity.endedTitle = "applyform: ended; press a key to close";
+    identity.iconRgb = applyform::WindowIconRgb;
+    identity.iconSizePx = applyform::WindowIconRgbSizePx;
+    frontend.display = console::LoadWindowDisplay(identity, error);
   } else if (options.door) {
     console::DoorOptions door;
     door.dropFilePath = options.doorDropFile;

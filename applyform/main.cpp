@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   // the exit screen; the line after the message). Any other end goes below the picture.
   if (internalError.empty() && (exitCode == 0 || !applyform::ApplicationFileFailure().empty())) {
     frontend->display->NoteOwnEnd();
+    if (frontend->keys->KeyboardTookPart()) frontend->display->AwaitDismissal();
   }
   frontend->display->Restore();
   if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {

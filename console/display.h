@@ -43,6 +43,12 @@ class Display {
   // the picture, so that the shell's prompt does not land on it.
   virtual void NoteOwnEnd() {}
 
+  // Told after NoteOwnEnd when a person at the keyboard, not a script, brought the run to
+  // that end. A device whose picture goes with the program (a window) keeps showing it and
+  // returns once the person dismisses it (a key, the window's close); the others return at
+  // once, their picture staying by itself.
+  virtual void AwaitDismissal() {}
+
   // Leaves the device as the user needs it: modes and colours reset, cursor visible, the
   // last picture still showing. Safe to call more than once.
   virtual void Restore() = 0;

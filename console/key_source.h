@@ -27,8 +27,22 @@ class KeySource {
   // keyboard delivers within timeoutMs.
   virtual std::vector<InputEvent> TypedMeanwhile(int timeoutMs) = 0;
 
+  // Whether a person at the keyboard has had a say: the program waited for the keyboard once
+  // the script was used up, or a key came from it. A run the script alone drove to its end
+  // has no one to show the end to.
+  bool KeyboardTookPart() const { return keyboardTookPart_; }
+
+ protected:
+  void NoteKeyboard(bool waited, const std::vector<InputEvent>& events) {
+    for (const InputEvent& event : events) {
+      if (event.kind != InputEvent::Kind::Terminate) waited = true;
+    }
+    keyboardTookPart_ = keyboardTookPart_ || waited;
+  }
+
  private:
   KeyScript script_;
+  bool keyboardTookPart_ = false;
 };
 
 // The script, then the keys of a display's keyboard.
@@ -37,10 +51,14 @@ class KeyboardKeys final : public KeySource {
   KeyboardKeys(KeyScript script, Display& keyboard)
       : KeySource(std::move(script)), keyboard_(keyboard) {}
   std::vector<InputEvent> AwaitKeys(int timeoutMs) override {
-    return keyboard_.WaitForInput(timeoutMs);
+    std::vector<InputEvent> events = keyboard_.WaitForInput(timeoutMs);
+    NoteKeyboard(timeoutMs < 0, events);
+    return events;
   }
   std::vector<InputEvent> TypedMeanwhile(int timeoutMs) override {
-    return keyboard_.WaitForInput(timeoutMs);
+    std::vector<InputEvent> events = keyboard_.WaitForInput(timeoutMs);
+    NoteKeyboard(false, events);
+    return events;
   }
 
  private:

@@ -64,7 +64,9 @@ const Page = {
   },
 
   // options.speaker: the program plays the speaker throughout, so the first gesture starts
-  // the sound; without it the page makes sound only for the bell.
+  // the sound; without it the page makes sound only for the bell. options.tap: a tap on the
+  // page goes to the program (which takes it for a key where it waits for any key);
+  // without it only a tap on the canvas counts, as a gesture that lets the bell sound.
   start(canvas, options = {}) {
     // The program draws its frame at the native size the page gives the canvas (720x400,
     // 640x350) into a canvas of its own, which is the picture; the visible canvas shows it.
@@ -75,6 +77,7 @@ const Page = {
     this.canvas = canvas;
     this.context = canvas.getContext("2d", { alpha: false });
     this.speaker = Boolean(options.speaker);
+    if (typeof Controls !== "undefined") Controls.start(this, options);
     this.fit();
     window.addEventListener("resize", () => this.fit());
     this.watchPixelRatio();
@@ -104,13 +107,12 @@ const Page = {
   // axis, every pixel a solid block, and CSS smooths only the remaining stretch of less than
   // two times, so each one-pixel line keeps one width and never vanishes.
   fit() {
-    const help = document.getElementById("help");
     const ratio = window.devicePixelRatio || 1;
-    const roomCss = Math.max(window.innerHeight - (help ? help.offsetHeight : 0) - 8, 60);
+    const room = this.layoutRoom();
     // Sized in device pixels, so that the picture ends on whole device pixels.
-    let widthPx = Math.floor(Math.min(window.innerWidth, (roomCss * 4) / 3) * ratio);
+    let widthPx = Math.floor(Math.min(room.widthCss, (room.heightCss * 4) / 3) * ratio);
     // An even margin on each side keeps the centred picture on whole pixels.
-    widthPx -= (Math.round(window.innerWidth * ratio) - widthPx) % 2;
+    widthPx -= (Math.round(room.widthCss * ratio) - widthPx) % 2;
     const heightPx = Math.floor((widthPx * 3) / 4);
     const factorX = Math.max(1, Math.floor(widthPx / this.frame.width));
     const factorY = Math.max(1, Math.floor(heightPx / this.frame.height));
@@ -124,7 +126,35 @@ const Page = {
     }
     this.canvas.style.width = widthPx / ratio + "px";
     this.canvas.style.height = heightPx / ratio + "px";
+    // Beside the controls the pair is centred as one, on a whole device pixel.
+    const spareCss = room.widthCss - widthPx / ratio;
+    const leftCss = Math.floor((spareCss / 2) * ratio) / ratio;
+    this.canvas.style.marginLeft = room.beside ? leftCss + "px" : "";
+    this.canvas.style.marginRight = room.beside ? spareCss - leftCss + "px" : "";
     this.fittedFor = [window.innerWidth, window.innerHeight, ratio];
+  },
+
+  // The room the picture has, in CSS pixels: the window less the controls and the help (the
+  // page's #side), under the picture or beside it, whichever leaves the larger picture. The
+  // status line keeps its height whatever it says, so no message moves the picture.
+  layoutRoom() {
+    const stage = document.getElementById("stage");
+    const side = document.getElementById("side");
+    const widthCss = window.innerWidth;
+    const heightCss = window.innerHeight;
+    if (!stage || !side) return { widthCss, heightCss: Math.max(heightCss - 8, 60), beside: false };
+    const measure = (beside) => {
+      stage.classList.toggle("beside", beside);
+      return beside
+        ? { widthCss: Math.max(widthCss - side.offsetWidth, 80), heightCss, beside }
+        : { widthCss, heightCss: Math.max(heightCss - side.offsetHeight - 8, 60), beside };
+    };
+    const size = (room) => Math.min(room.widthCss, (room.heightCss * 4) / 3);
+    const below = measure(false);
+    const beside = measure(true);
+    if (size(beside) > size(below)) return beside;
+    stage.classList.remove("beside");
+    return below;
   },
 
   // Whole-factor enlargement of the frame into the visible canvas, pixel blocks unsmoothed.
@@ -139,8 +169,42 @@ const Page = {
     // Leave the browser its own shortcuts: reload, new tab or window, close, address bar.
     if (event.ctrlKey && !event.altKey && "rtnwlq".includes(event.key.toLowerCase())) return;
     if (["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock"].includes(event.key)) return;
+    // A phone's keyboard names no key while it composes (key code 229): its text arrives as
+    // input to the page's text entry instead.
+    if (event.isComposing || event.keyCode === 229 || event.key === "Unidentified") return;
     event.preventDefault();
+    // Alt+Enter switches full screen, as in the window.
+    if (event.altKey && !event.ctrlKey && event.key === "Enter") {
+      if (typeof Controls !== "undefined") Controls.toggleFullScreen();
+      return;
+    }
     this.events.push({ key: event.key, ctrl: event.ctrlKey, alt: event.altKey });
+    this.wakeUp();
+  },
+
+  // A key of the page's own (an on-screen key), by its KeyboardEvent.key name.
+  press(key) {
+    if (this.ended) return;
+    this.events.push({ key, ctrl: false, alt: false });
+    this.wakeUp();
+  },
+
+  // Text from the page's text entry: each character goes to the program, which types it
+  // through its own table or rings the bell; a line break is Enter, a tab is Tab.
+  typeText(text) {
+    if (this.ended) return;
+    for (const character of text.replace(/\r\n?/g, "\n")) {
+      if (character === "\n") this.events.push({ key: "Enter", ctrl: false, alt: false });
+      else if (character === "\t") this.events.push({ key: "Tab", ctrl: false, alt: false });
+      else this.events.push({ key: character, ctrl: false, alt: false, text: true });
+    }
+    this.wakeUp();
+  },
+
+  // A tap on the page: the program decides whether it is a key.
+  tap() {
+    if (this.ended) return;
+    this.events.push({ key: "", ctrl: false, alt: false, tap: true });
     this.wakeUp();
   },
 
@@ -188,6 +252,17 @@ const Page = {
       }
     }
     if (this.audio.state === "suspended" && !this.audioResting) this.audio.resume();
+  },
+
+  // A gesture on a page without the speaker (applyform's, whose only sound is the bell):
+  // the device is made while the page may, and rests until the bell.
+  allowSound() {
+    if (this.speaker || this.audio) {
+      this.startAudio();
+      return;
+    }
+    this.startAudio();
+    if (this.audio) this.audio.suspend();
   },
 
   audioRunning() {
@@ -293,6 +368,8 @@ const Page = {
     // The bell comes from a typed key, a gesture, so the device may start for it.
     this.startAudio();
     if (!this.audio) return;
+    // A device resting while the show waits wakes for the bell alone and rests again after.
+    if (this.audioResting) this.audio.resume();
     const oscillator = this.audio.createOscillator();
     oscillator.type = "square";
     oscillator.frequency.value = 1193182 / 0x533;
@@ -302,7 +379,9 @@ const Page = {
     oscillator.start();
     oscillator.stop(this.audio.currentTime + 0.2);
     oscillator.onended = () => {
-      if (!this.speaker && this.audio.state === "running") this.audio.suspend();
+      if ((!this.speaker || this.audioResting) && this.audio.state === "running") {
+        this.audio.suspend();
+      }
     };
   },
 
@@ -313,6 +392,6 @@ const Page = {
     this.exitCode = exitCode;
     document.body.classList.add("ended");
     const status = document.getElementById("status");
-    if (status) status.textContent = "The program has ended. Reload the page to run it again.";
+    if (status) status.textContent = "Ended: reload to run again.";
   },
 };

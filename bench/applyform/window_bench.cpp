@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   {
     testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), dir.string());
-    const auto window = server.WaitForWindow("applyform");
+    const auto window = server.WaitForWindow("Vantornet application form");
     if (!window) {
       std::fprintf(stderr, "bench_window: no applyform window appeared\n");
       return 1;

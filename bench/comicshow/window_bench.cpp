@@ -191,7 +191,7 @@ bool WindowRun(const std::string& binary, const std::string& display, const std:
                           binary + " --trace " + trace.string() + " 2>/dev/null");
   const std::string on = "DISPLAY=" + display + " ";
   const std::string window = Output(
-      on + "timeout 20 xdotool search --sync --onlyvisible --name '^comicshow$' | head -n 1");
+      on + "timeout 20 xdotool search --sync --onlyvisible --name '^Vantornet comic show$' | head -n 1");
   if (window.empty()) {
     std::printf("%s: no window appeared\n", label.c_str());
     ::kill(pid, SIGKILL);

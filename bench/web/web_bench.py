@@ -32,16 +32,44 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+# What each page downloads. The gallery's pictures load as they come into view.
+PAGE_FILES = {
+    "front page": ["index.html", "icons/applyform-48.png", "icons/applyform-128.png",
+                   "icons/comicshow-128.png"],
+    "applyform": ["applyform.html", "page.css", "page.js", "controls.js",
+                  "icons/applyform-48.png", "applyform.js", "applyform.wasm"],
+    "comicshow": ["comicshow.html", "page.css", "page.js", "controls.js",
+                  "icons/comicshow-48.png", "comicshow.js", "comicshow.wasm"],
+}
+
+
+def packed_size(web_dir, name):
+    with open(os.path.join(web_dir, name), "rb") as f:
+        data = f.read()
+    return len(data), len(gzip.compress(data, 9))
+
+
 def sizes(web_dir):
     for program in ("applyform", "comicshow"):
         total, total_gz = 0, 0
         for suffix in (".wasm", ".js"):
-            with open(os.path.join(web_dir, program + suffix), "rb") as f:
-                data = f.read()
-            packed = len(gzip.compress(data, 9))
-            total, total_gz = total + len(data), total_gz + packed
-            print("%-16s %8d bytes, gzip %7d" % (program + suffix, len(data), packed))
+            raw, packed = packed_size(web_dir, program + suffix)
+            total, total_gz = total + raw, total_gz + packed
+            print("%-16s %8d bytes, gzip %7d" % (program + suffix, raw, packed))
         print("%-16s %8d bytes, gzip %7d" % (program + " total", total, total_gz))
+    for page, files in PAGE_FILES.items():
+        counted = [packed_size(web_dir, name) for name in files]
+        print("page %-11s %8d bytes, gzip %7d (%s)" % (page, sum(c[0] for c in counted),
+                                                     sum(c[1] for c in counted), ", ".join(files)))
+        if page == "front page":
+            gallery = [packed_size(web_dir, os.path.join(folder, name)[len(web_dir) + 1:])
+                       for folder, _, names in os.walk(os.path.join(web_dir, "screens"))
+                       for name in names]
+            print("page %-11s %8d bytes, gzip %7d (%d pictures)" % (
+                "gallery", sum(c[0] for c in gallery), sum(c[1] for c in gallery), len(gallery)))
+    for name in ("index.html", "applyform.html", "comicshow.html", "page.css", "page.js",
+                 "controls.js"):
+        print("%-16s %8d bytes, gzip %7d" % ((name,) + packed_size(web_dir, name)))
 
 
 def main_thread_seconds(driver):

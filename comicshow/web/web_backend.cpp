@@ -11,12 +11,17 @@
 // waits, Asyncify has unwound its stack and the page's event loop runs.
 EM_ASYNC_JS(void, PageWaitForEvent, (int timeoutMs), { await Page.waitForEvent(timeoutMs); });
 
+// Returns 0 when no event waits; otherwise 1, plus 2 with Ctrl, 4 with Alt, 8 for a character
+// typed as text (the page's text entry) and 16 for a tap on the page, which is no key.
 EM_JS(int, PageTakeEvent, (char* keyOut, int keySize), {
   const event = Page.takeEvent();
   if (!event) return 0;
   stringToUTF8(event.key, keyOut, keySize);
-  return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0);
+  return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0) | (event.text ? 8 : 0) |
+         (event.tap ? 16 : 0);
 });
+
+EM_JS(void, PageBell, (), { Page.bell(); });
 
 EM_JS(void, PageShowImage, (const std::uint8_t* rgba, int widthPx, int heightPx),
       { Page.showImage(HEAPU8.subarray(rgba, rgba + widthPx * heightPx * 4), widthPx, heightPx); });
@@ -118,8 +123,18 @@ void WebBackend::CollectKeys() {
   char key[64];
   for (int taken = PageTakeEvent(key, sizeof key); taken != 0;
        taken = PageTakeEvent(key, sizeof key)) {
+    if ((taken & 16) != 0) {
+      // A tap on the page is a key only where the show waits for any key, on the title card:
+      // there is nothing else to tap, and later taps must not type into the closing prompt.
+      if (awaitingAnyKey_ && keys_->Empty()) keys_->Push(*KeyFromDomKey(" ", false, false));
+      continue;
+    }
     const std::optional<Key> pressed = KeyFromDomKey(key, (taken & 2) != 0, (taken & 4) != 0);
-    if (pressed) keys_->Push(*pressed);
+    if (pressed) {
+      keys_->Push(*pressed);
+    } else if ((taken & 8) != 0) {
+      PageBell();  // a typed character without an ASCII code is not lost without a sign
+    }
   }
   Present();
 }
@@ -135,6 +150,10 @@ void WebBackend::WaitForKey() {
   // out, the page may suspend its sound device until the next one.
   PageRestSpeaker();
   while (keys_->Empty()) Wait(-1);
+}
+
+void WebBackend::AtMoment(ShowMoment moment) {
+  if (moment == ShowMoment::ToneLoopLeft) awaitingAnyKey_ = false;
 }
 
 int WebBackend::Finish(int exitCode) {

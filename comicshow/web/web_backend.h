@@ -20,6 +20,7 @@ class WebBackend : public Backend {
   std::int64_t NowSample() override;
   void CollectKeys() override;
   void WaitForKey() override;
+  void AtMoment(ShowMoment moment) override;
   int Finish(int exitCode) override;
 
  private:
@@ -36,6 +37,7 @@ class WebBackend : public Backend {
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   std::uint64_t pacedCharacters_ = 0;
   double textClockMs_ = 0;
+  bool awaitingAnyKey_ = true;  // the tone loop on the title card runs until any key
 };
 
 }  // namespace comicshow

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "comicshow/window/x11_window.h"
+#include "icons/comicshow_window_icon.h"  // written at build time by tools/icons
 
 namespace comicshow {
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int DefaultWindowWidth = 960;
 constexpr int DefaultWindowHeight = 720;
+constexpr const char* WindowTitle = "Vantornet comic show";
 // The callback's block: small, so a tone can be queued just before the
 // previous one runs out; one block is about 12 ms.
 constexpr int AudioBlockSamples = 512;
@@ -73,6 +75,7 @@ void WatchSignals() {
     const ssize_t got = ::read(signalPipe[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || byte == StopByte) return;
+    if (ConnectionLost()) continue;  // nothing may go to the X server any more
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
@@ -132,6 +135,16 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
+// The title card's house, as the desktop entry shows it.
+void SetIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(WindowIconRgb), WindowIconRgbSizePx, WindowIconRgbSizePx, 24,
+      WindowIconRgbSizePx * 3, SDL_PIXELFORMAT_RGB24);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 std::unique_ptr<WindowBackend> WindowBackend::Open(std::string& error) {
@@ -173,15 +186,22 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(std::string& error) {
     return nullptr;
   }
   std::unique_ptr<WindowBackend> backend(new WindowBackend());
-  backend->window_ =
-      SDL_CreateWindow("comicshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       DefaultWindowWidth, DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
+  backend->window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      DefaultWindowWidth, DefaultWindowHeight,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (backend->window_) {
     SDL_SetWindowMinimumSize(backend->window_, 320, 240);
+    SetIcon(backend->window_);
+    PlaceOnDesktop(backend->window_);
     backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, 0);
     if (!backend->renderer_) {
       backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
     }
+  }
+  if (backend->renderer_) {
+    // A GL renderer makes the X window anew: the one to watch is the one shown.
+    WatchConnection(backend->window_);
+    SDL_ShowWindow(backend->window_);
   }
   if (!backend->renderer_) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -255,17 +275,28 @@ void WindowBackend::Close() {
     SDL_CloseAudioDevice(audio_);
     audio_ = 0;
   }
+  if (WindowGone()) {
+    // Without its X connection, or destroyed by another client, the window
+    // cannot be taken down: what is left of it goes with the program.
+    window_ = nullptr;
+    StopSignalWatcher();
+    return;
+  }
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  StopSignalWatcher();
+  SDL_Quit();
+}
+
+void WindowBackend::StopSignalWatcher() {
   if (signalWatcher_.joinable()) {
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &StopByte, 1);
     signalWatcher_.join();
   }
-  SDL_Quit();
 }
 
 void WindowBackend::Attach(Screen& screen, KeyBuffer& keys) {
@@ -446,6 +477,13 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
         throw ProgramEnd{WindowClosedExitCode};
       }
       mustRedraw_ = true;
+      break;
+    case SDL_SYSWMEVENT:
+      // Another client destroyed the window: as closed.
+      if (WindowDestroyed(event)) {
+        SilenceSpeaker();
+        throw ProgramEnd{WindowClosedExitCode};
+      }
       break;
     case SDL_KEYDOWN:
       HandleKeyDown(event.key);

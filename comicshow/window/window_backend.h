@@ -59,6 +59,7 @@ class WindowBackend : public Backend {
   void Present();
   void PaceText();
   void Close();
+  void StopSignalWatcher();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -14,13 +14,14 @@
 // the await and rewinds it when the promise resolves.
 EM_ASYNC_JS(void, PageWaitForEvent, (int timeoutMs), { await Page.waitForEvent(timeoutMs); });
 
-// Returns 0 when no event waits; otherwise 1, plus 2 with Ctrl and 4 with Alt, and the key's
-// name in keyOut.
+// Returns 0 when no event waits; otherwise 1, plus 2 with Ctrl, 4 with Alt and 8 for a
+// character typed as text (the page's text entry, where a phone's keyboard types), and the
+// key's name or the character in keyOut.
 EM_JS(int, PageTakeEvent, (char* keyOut, int keySize), {
   const event = Page.takeEvent();
   if (!event) return 0;
   stringToUTF8(event.key, keyOut, keySize);
-  return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0);
+  return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0) | (event.text ? 8 : 0);
 });
 
 EM_JS(void, PageShowImage, (const std::uint8_t* rgba, int widthPx, int heightPx),
@@ -109,14 +110,20 @@ class WebDisplay final : public Display {
     drawnPhases_ = phases;
   }
 
-  static std::vector<InputEvent> TakeEvents() {
+  std::vector<InputEvent> TakeEvents() {
     std::vector<InputEvent> events;
     char key[64];
     for (int taken = PageTakeEvent(key, sizeof key); taken != 0;
          taken = PageTakeEvent(key, sizeof key)) {
       const std::optional<InputEvent> event =
           InputFromDomKey(key, (taken & 2) != 0, (taken & 4) != 0);
-      if (event) events.push_back(*event);
+      if (event) {
+        events.push_back(*event);
+      } else if ((taken & 8) != 0) {
+        // Typed text with a character no PC key types is not lost without a sign, as in the
+        // terminal: the bell rings.
+        Bell();
+      }
     }
     return events;
   }

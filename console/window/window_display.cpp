@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/export/vga_render.h"
 #include "console/posix/posix_tty.h"
+#include "console/window/window_desktop.h"
 #include "console/window/window_keys.h"
 
 namespace console {
@@ -30,8 +33,6 @@ constexpr int BeepSampleRateHz = 44100;
 constexpr int BeepFrequencyHz = 896;
 constexpr int BeepLengthMs = 200;
 constexpr std::int16_t BeepAmplitude = 6000;
-
-constexpr const char* WindowTitle = "applyform";
 
 // Signals reach the event loop through a thread that waits for them and posts an event:
 // the loop sleeps in SDL's wait, which a plain handler could not wake.
@@ -79,9 +80,6 @@ const char* const NoDisplayMessage =
     "--window needs a display, and DISPLAY (or WAYLAND_DISPLAY) is not set; "
     "run without --window to use the terminal";
 
-// Whether a window manager runs on the window's display (defined at the end of the file).
-bool HasWindowManager(SDL_Window* window);
-
 std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -90,8 +88,13 @@ std::int64_t SteadyMs() {
 
 class WindowDisplay final : public Display {
  public:
-  WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame)
-      : window_(window), renderer_(renderer), frame_(frame), startMs_(SteadyMs()) {
+  WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame,
+                std::string endedTitle)
+      : window_(window),
+        renderer_(renderer),
+        frame_(frame),
+        endedTitle_(std::move(endedTitle)),
+        startMs_(SteadyMs()) {
     pixels_.resize(static_cast<std::size_t>(PictureWidthPx * PictureHeightPx));
     windowOpen = true;
     Draw();
@@ -109,6 +112,40 @@ class WindowDisplay final : public Display {
   std::vector<InputEvent> WaitForInput(int timeoutMs) override {
     std::vector<InputEvent> events;
     if (restored_) return events;
+    try {
+      WaitForEvents(timeoutMs, events);
+    } catch (const WindowConnectionLost&) {
+      lost_ = true;
+    }
+    // Without its X connection the window is gone, as when closed.
+    if (lost_ && !lostTold_) {
+      lostTold_ = true;
+      hidden_ = true;
+      events.push_back(InputEvent::CtrlBreak());
+    }
+    return events;
+  }
+
+  // The run came to its own end with the person at the keyboard: the last picture stays,
+  // and the title says so, until a key or the window's close (or a signal) ends the wait.
+  void AwaitDismissal() override {
+    if (restored_ || hidden_ || lost_) return;
+    try {
+      SDL_SetWindowTitle(window_, endedTitle_.c_str());
+      // Keys typed before the end was shown are no answer to it.
+      SDL_PumpEvents();
+      SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    } catch (const WindowConnectionLost&) {
+      lost_ = true;
+      return;
+    }
+    awaitingDismissal_ = true;
+    while (WaitForInput(-1).empty()) {
+    }
+  }
+
+ private:
+  void WaitForEvents(int timeoutMs, std::vector<InputEvent>& events) {
     const std::optional<std::int64_t> deadlineMs =
         timeoutMs >= 0 ? std::optional(SteadyMs() + timeoutMs) : std::nullopt;
     SDL_Event event;
@@ -132,9 +169,9 @@ class WindowDisplay final : public Display {
         while (SDL_PollEvent(&event)) Handle(event, events);
       }
     }
-    return events;
   }
 
+ public:
   void Bell() override {
     if (restored_ || !OpenAudio()) return;
     std::vector<std::int16_t> samples(BeepSampleRateHz * BeepLengthMs / 1000);
@@ -153,6 +190,12 @@ class WindowDisplay final : public Display {
     if (restored_) return;
     restored_ = true;
     windowOpen = false;
+    if (lost_ || WindowTakenAway()) {
+      // Nothing may go to the X server about the window any more: the sound device goes,
+      // the rest with the program.
+      if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+      return;
+    }
     // The input method lets go of the window before the window goes.
     SDL_StopTextInput();
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
@@ -235,10 +278,18 @@ class WindowDisplay final : public Display {
             return;
         }
       case SDL_KEYDOWN:
+        if (awaitingDismissal_ && DismissesTheEnd(event.key.keysym)) {
+          events.push_back(InputEvent::CtrlBreak());
+          return;
+        }
         OnKey(event.key.keysym, events);
         return;
       case SDL_TEXTINPUT:
         OnWindowText(event.text.text, events);
+        return;
+      case SDL_SYSWMEVENT:
+        // Another client destroyed the window: as closed.
+        if (WindowWasDestroyed(event)) Close(events);
         return;
       default:
         if (event.type == signalEventType) {
@@ -317,7 +368,15 @@ class WindowDisplay final : public Display {
 
   // Renders the model as the VGA shows it at this moment and puts it in the window.
   void Draw() {
-    if (restored_ || hidden_) return;
+    if (restored_ || hidden_ || lost_) return;
+    try {
+      DrawPicture();
+    } catch (const WindowConnectionLost&) {
+      lost_ = true;  // told at the next wait for input
+    }
+  }
+
+  void DrawPicture() {
     blinking_ = havePicture_ && AnythingBlinks();
     const BlinkPhases phases = PhasesAt(SteadyMs());
     drawnPhases_ = phases;
@@ -364,6 +423,7 @@ class WindowDisplay final : public Display {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* frame_;
+  std::string endedTitle_;
   SDL_Texture* sharp_ = nullptr;
   int sharpWidth_ = 0;
   int sharpHeight_ = 0;
@@ -379,22 +439,13 @@ class WindowDisplay final : public Display {
   BlinkPhases drawnPhases_{};
   bool hidden_ = false;
   bool restored_ = false;
+  bool awaitingDismissal_ = false;
+  bool lost_ = false;      // the X connection is gone
+  bool lostTold_ = false;  // and the console has been told
   bool fullScreen_ = false;
   bool coveringDisplay_ = false;
   SDL_Rect windowed_{};
 };
-
-// A window as large as fits comfortably on the screen, at 4:3.
-void DefaultWindowSize(int& width, int& height) {
-  SDL_Rect usable{0, 0, 1024, 768};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  height = std::max(240, usable.h * 85 / 100);
-  width = height * 4 / 3;
-  if (width > usable.w * 95 / 100) {
-    width = std::max(320, usable.w * 95 / 100);
-    height = width * 3 / 4;
-  }
-}
 
 }  // namespace
 
@@ -414,7 +465,7 @@ PictureLayout LayOutPicture(int drawableWidth, int drawableHeight) {
   return layout;
 }
 
-std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
+std::unique_ptr<Display> OpenWindowDisplay(const WindowIdentity& identity, std::string& error) {
   // Without a display SDL quietly picks its offscreen driver; a user who asked for a
   // driver by name gets what they asked for.
   const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
@@ -458,11 +509,11 @@ std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
     return nullptr;
   }
   signalEventType = SDL_RegisterEvents(1);
-  int width = 0;
-  int height = 0;
-  DefaultWindowSize(width, height);
-  SDL_Window* window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height, SDL_WINDOW_RESIZABLE);
+  const WindowPlacement placement =
+      OpeningPlacement(driver != nullptr && std::strcmp(driver, "x11") == 0);
+  SDL_Window* window =
+      SDL_CreateWindow(identity.title.c_str(), placement.frameX, placement.frameY, placement.width,
+                       placement.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* frame =
       renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -476,42 +527,13 @@ std::unique_ptr<Display> OpenWindowDisplay(std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
+  SetWindowIcon(window, identity.iconRgb, identity.iconSizePx);
+  WatchWindowConnection(window);
+  SDL_ShowWindow(window);
   SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
   SDL_StartTextInput();
-  return std::make_unique<WindowDisplay>(window, renderer, frame);
+  return std::make_unique<WindowDisplay>(window, renderer, frame, identity.endedTitle);
 }
 
-}  // namespace console
-
-// Xlib's header defines names (None, Status, Bool ...) as macros; it comes last so that they
-// reach nothing above.
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-namespace console {
-namespace {
-
-// A window manager that follows the desktop conventions announces itself on the root
-// window (_NET_SUPPORTING_WM_CHECK). On anything but X11, SDL's own full screen is trusted.
-bool HasWindowManager(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  ::Display* display = info.info.x11.display;
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data);
-  if (data != nullptr) XFree(data);
-  return status == Success && count == 1;
-}
-
-}  // namespace
 }  // namespace console

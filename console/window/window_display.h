@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "console/display.h"
@@ -12,9 +13,18 @@
 
 namespace console {
 
+// What the window says of the program it shows, to the desktop.
+struct WindowIdentity {
+  std::string title;       // in the title bar and the task bar
+  std::string endedTitle;  // while the last picture stays after the run's own end
+  // The icon, square, 3 bytes a pixel (RGB), row after row from the top; none if empty.
+  std::span<const std::uint8_t> iconRgb;
+  int iconSizePx = 0;
+};
+
 // Opens the window. Returns nothing, with a one-line message for the user in error, when
 // there is no display to open it on.
-std::unique_ptr<Display> OpenWindowDisplay(std::string& error);
+std::unique_ptr<Display> OpenWindowDisplay(const WindowIdentity& identity, std::string& error);
 
 // Where the 720x400 picture goes in a drawable area of the given size, and how it gets
 // there: the largest 4:3 rectangle that fits, centred between black bars, reached by

@@ -113,4 +113,14 @@ void OnWindowText(const char* text, std::vector<InputEvent>& events) {
   }
 }
 
+bool DismissesTheEnd(const SDL_Keysym& key) {
+  if (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) return false;
+  if (key.scancode == SDL_SCANCODE_CAPSLOCK || key.scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
+      key.scancode == SDL_SCANCODE_SCROLLLOCK || key.scancode == SDL_SCANCODE_MODE) {
+    return false;
+  }
+  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+  return !(enter && (key.mod & KMOD_ALT) != 0);
+}
+
 }  // namespace console

@@ -3,7 +3,7 @@
 
 namespace console {
 
-std::unique_ptr<Display> LoadWindowDisplay(std::string& error) {
+std::unique_ptr<Display> LoadWindowDisplay(const WindowIdentity& identity, std::string& error) {
   std::string reason;
   void* entry = LoadModuleEntry(MODULE_FILE_NAME, "VantornetOpenWindowDisplay", MODULE_ABI, reason);
   if (entry == nullptr) {
@@ -11,7 +11,7 @@ std::unique_ptr<Display> LoadWindowDisplay(std::string& error) {
     return nullptr;
   }
   auto open = reinterpret_cast<decltype(&VantornetOpenWindowDisplay)>(entry);
-  return std::unique_ptr<Display>(open(&error));
+  return std::unique_ptr<Display>(open(&identity, &error));
 }
 
 }  // namespace console

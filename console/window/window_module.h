@@ -8,14 +8,16 @@
 
 #include "console/display.h"
 #include "console/posix/module_loader.h"
+#include "console/window/window_display.h"
 
 namespace console {
 
 // Loads the module and opens the window. Returns nothing, with a one-line message for the
 // user in error, when the module is missing or unfit, or the window cannot be opened.
-std::unique_ptr<Display> LoadWindowDisplay(std::string& error);
+std::unique_ptr<Display> LoadWindowDisplay(const WindowIdentity& identity, std::string& error);
 
 }  // namespace console
 
 // The module's entry point: OpenWindowDisplay, the display handed to the caller to delete.
-VANTORNET_MODULE_EXPORT console::Display* VantornetOpenWindowDisplay(std::string* error);
+VANTORNET_MODULE_EXPORT console::Display* VantornetOpenWindowDisplay(
+    const console::WindowIdentity* identity, std::string* error);

@@ -18,108 +18,18 @@
 #include "form_test_support.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/x_session.h"
+#include "window_test_support.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::HaveXvfb;
+using testsupport::HeadlessPicture;
+using testsupport::WaitForPicture;
 using testsupport::XServer;
 
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
-}
-
-// The 720x400 picture headless applyform ends with after these keys.
-console::RgbImage HeadlessPicture(const fs::path& dir, const std::string& keys) {
-  const fs::path png = dir / "expected.png";
-  const std::string command = std::string(APPLYFORM_BINARY) + " --headless --keys '" + keys +
-                              "' --screenshot '" + png.string() + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << command;
-  const console::RgbImage picture = testsupport::ReadPng(png, testsupport::PngStorage::Rgb8);
-  fs::remove(png);
-  return picture;
-}
-
-// Empty when the window shows the picture: at sample points inside every cell (clear of
-// scan lines 12-15, where the cursor may blink), mapped through the window's 4:3 layout,
-// the window's colour lies within the colours of the picture's pixels around the point,
-// and equals the colour where those are all one; the bars around the picture are black.
-std::string PictureMismatch(const console::RgbImage& window, const console::RgbImage& picture) {
-  if (picture.widthPx != 720 || picture.heightPx != 400) return "no headless picture";
-  if (window.widthPx == 0) return "no window picture";
-  const console::PictureLayout layout = console::LayOutPicture(window.widthPx, window.heightPx);
-  std::string report;
-  int mismatches = 0;
-  auto note = [&](const std::string& what) {
-    if (++mismatches <= 5) report += what + "\n";
-  };
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      for (int dy : {1, 4, 7, 10}) {
-        for (int dx : {1, 4, 7}) {
-          const int px = column * 9 + dx;
-          const int py = row * 16 + dy;
-          const int wx = layout.x + static_cast<int>((px + 0.5) * layout.width / 720.0);
-          const int wy = layout.y + static_cast<int>((py + 0.5) * layout.height / 400.0);
-          const console::Rgb seen = window.At(wx, wy);
-          int low[3] = {255, 255, 255};
-          int high[3] = {0, 0, 0};
-          for (int ny = std::max(py - 1, 0); ny <= std::min(py + 1, 399); ++ny) {
-            for (int nx = std::max(px - 1, 0); nx <= std::min(px + 1, 719); ++nx) {
-              const console::Rgb c = picture.At(nx, ny);
-              const int channels[3] = {c.red, c.green, c.blue};
-              for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], channels[k]);
-                high[k] = std::max(high[k], channels[k]);
-              }
-            }
-          }
-          const int channels[3] = {seen.red, seen.green, seen.blue};
-          for (int k = 0; k < 3; ++k) {
-            if (channels[k] < low[k] - 2 || channels[k] > high[k] + 2) {
-              char text[160];
-              std::snprintf(text, sizeof text,
-                            "cell %d,%d pixel %d,%d: window %02X%02X%02X at %d,%d, picture "
-                            "%02X%02X%02X",
-                            column + 1, row + 1, dx, dy, seen.red, seen.green, seen.blue, wx, wy,
-                            picture.At(px, py).red, picture.At(px, py).green,
-                            picture.At(px, py).blue);
-              note(text);
-              break;
-            }
-          }
-        }
-      }
-    }
-  }
-  // The bars: left and right of a wide window, above and below a tall one.
-  for (int y = 0; y < window.heightPx; y += 7) {
-    for (int x = 0; x < window.widthPx; x += 7) {
-      const bool inside = x >= layout.x && x < layout.x + layout.width && y >= layout.y &&
-                          y < layout.y + layout.height;
-      if (!inside && window.At(x, y) != console::Rgb{0, 0, 0}) {
-        note("bar pixel " + std::to_string(x) + "," + std::to_string(y) + " is not black");
-      }
-    }
-  }
-  if (mismatches == 0) return {};
-  return std::to_string(mismatches) + " mismatches at " + std::to_string(window.widthPx) + "x" +
-         std::to_string(window.heightPx) + ", first:\n" + report;
-}
-
-// Waits until the window shows the picture; the last mismatch if it never does.
-std::string WaitForPicture(XServer& server, testsupport::XWindowId window,
-                           const console::RgbImage& picture) {
-  std::string mismatch;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
-    mismatch = PictureMismatch(server.Capture(window), picture);
-    if (mismatch.empty()) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return mismatch;
-}
+constexpr const char* EndedTitle = "applyform: ended; press a key to close";
 
 struct Step {
   std::vector<std::string> keys;  // X keysyms pressed, in order
@@ -135,7 +45,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
   ASSERT_TRUE(server.Running()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
                                 server.Name(), Dir().string());
-  const auto window = server.WaitForWindow("applyform");
+  const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
 
   // Each step waits for its picture before the next key, as a user would look first.
@@ -166,7 +76,7 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   ASSERT_TRUE(server.Running()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
                                 server.Name(), Dir().string());
-  const auto window = server.WaitForWindow("applyform");
+  const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 800, 600));
   const console::RgbImage menu = HeadlessPicture(Dir(), "");
@@ -197,7 +107,17 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
 
   server.PressKey(*window, "Left");
   ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left")), "");
+  // Quit!: the farewell screen stays, and says in the title how to close it, until a key.
   server.PressKey(*window, "Return");
+  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left Enter")), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
+  EXPECT_EQ(
+      testsupport::PictureMismatch(server.Capture(*window), HeadlessPicture(Dir(), "Left Enter")),
+      "");
+  EXPECT_EQ(server.Title(*window), EndedTitle);
+  server.PressKey(*window, "Shift_L");  // a modifier alone is no answer
+  server.PressKey(*window, "space");
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);
   // The screenshot is the model's last screen, the one the same keys leave headless.
@@ -219,7 +139,7 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
   ASSERT_TRUE(server.Running()) << server.Error();
   ASSERT_TRUE(server.StartWindowManager()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
-  const auto window = server.WaitForWindow("applyform");
+  const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared"
                       << (program.WaitForExit(0) ? ": it ended with " : "")
                       << (program.Running() ? "" : std::to_string(program.ExitCode()));
@@ -246,7 +166,15 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
 
   server.PressKey(*window, "Left");
   ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left")), "");
+  // Quit!, and the window closed while the farewell screen stays: the run's own 0.
   server.PressKey(*window, "Return");
+  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left Enter")), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
+  EXPECT_EQ(
+      testsupport::PictureMismatch(server.Capture(*window), HeadlessPicture(Dir(), "Left Enter")),
+      "");
+  server.RequestClose(*window);
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);
 }
@@ -260,7 +188,7 @@ TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
   const fs::path sound = Dir() / "sound.raw";
   testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
                                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
-  const auto window = server.WaitForWindow("applyform");
+  const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 640, 480));
   server.PressKey(*window, "Return");
@@ -303,7 +231,7 @@ TEST_F(WindowRun, KeysGiveThePcCodes) {
   ASSERT_TRUE(server.Running()) << server.Error();
   testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
                                 server.Name(), Dir().string());
-  const auto window = server.WaitForWindow("applyform");
+  const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   const KeyCase cases[] = {
       {"F1", {}, {0, 0x3B}},      {"F12", {}, {0, 0x86}},    {"Home", {}, {0, 0x47}},
@@ -319,6 +247,12 @@ TEST_F(WindowRun, KeysGiveThePcCodes) {
     server.PressKey(*window, c.keysym, c.modifiers);
     expected.insert(expected.end(), c.codes.begin(), c.codes.end());
   }
+  // The key that closes the farewell screen, once it shows, is read by nobody.
+  for (int tries = 0; tries < 1000 && server.Title(*window) != EndedTitle; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(server.Title(*window), EndedTitle);
+  server.PressKey(*window, "Escape");
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);
   std::vector<int> read;

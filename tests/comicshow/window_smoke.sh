@@ -17,7 +17,7 @@ fi
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw" "$binary" --trace "$dir/trace.txt" \
   2>"$dir/stderr.txt" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^comicshow$' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantornet comic show$' | head -n 1)
 if [ -z "$window" ]; then
   echo "no comicshow window appeared" >&2
   kill "$pid" 2>/dev/null

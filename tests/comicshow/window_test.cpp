@@ -206,7 +206,7 @@ class ShowProcess {
       ::_exit(127);
     }
     const testsupport::ProcessResult found = testsupport::RunCommand(
-        server.On() + "timeout 20 xdotool search --sync --onlyvisible --name " + "'^comicshow$'");
+        server.On() + "timeout 20 xdotool search --sync --onlyvisible --name " + "'^Vantornet comic show$'");
     window_ = found.standardOutput.substr(0, found.standardOutput.find('\n'));
   }
   ~ShowProcess() {

@@ -304,6 +304,67 @@ void XServer::RequestClose(XWindowId window) {
   XSync(connection_, False);
 }
 
+std::string XServer::Title(XWindowId window) {
+  std::string title;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom name = XInternAtom(connection_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(connection_, "UTF8_STRING", False);
+  if (XGetWindowProperty(connection_, window, name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 8) title.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  char* plain = nullptr;
+  if (title.empty() && XFetchName(connection_, window, &plain) && plain != nullptr) {
+    title = plain;
+    XFree(plain);
+  }
+  return title;
+}
+
+std::vector<long> XServer::Cardinals(XWindowId window, const char* property) {
+  std::vector<long> items;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(connection_, window, XInternAtom(connection_, property, False), 0, 1 << 20,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    // Xlib hands 32-bit items over as longs.
+    if (format == 32)
+      items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  return items;
+}
+
+XServer::Rect XServer::OnScreen(XWindowId window) {
+  const Window root = DefaultRootWindow(connection_);
+  Window topLevel = window;
+  for (;;) {
+    Window rootOf = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(connection_, topLevel, &rootOf, &parent, &children, &count)) return {};
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    topLevel = parent;
+  }
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(connection_, topLevel, &attributes)) return {};
+  const int border = attributes.border_width;
+  return {attributes.x, attributes.y, attributes.width + 2 * border,
+          attributes.height + 2 * border};
+}
+
 XProgram::XProgram(const std::vector<std::string>& argv, const std::string& display,
                    const std::string& workingDirectory,
                    const std::vector<std::string>& environment) {

@@ -55,6 +55,17 @@ class XServer {
   // The close button's request: WM_DELETE_WINDOW.
   void RequestClose(XWindowId window);
 
+  // The window's title as a task bar shows it: _NET_WM_NAME, else WM_NAME.
+  std::string Title(XWindowId window);
+  // A property of 32-bit items (CARDINAL: _NET_WM_ICON, _NET_FRAME_EXTENTS); empty if unset.
+  std::vector<long> Cardinals(XWindowId window, const char* property);
+  // Where the window lies on the screen with everything round it: the top-level window that
+  // holds it (the window manager's frame, or the window itself when it has none).
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Rect OnScreen(XWindowId window);
+
  private:
   pid_t pid_ = -1;
   pid_t managerPid_ = -1;

@@ -301,6 +301,28 @@ def run_applyform(work_dir, keys, screenshot=None, exit_code=124):
     assert result.returncode == exit_code, (command, result.returncode, result.stderr)
 
 
+def expect_cells(test, driver, work_dir, what, keys, exit_code=124):
+    """Waits until the page's canvas shows, at every cell centre, the native screenshot after
+    the same keys."""
+    png = os.path.join(work_dir, "".join(c if c.isalnum() else "_" for c in what) + ".png")
+    run_applyform(work_dir, keys, png, exit_code)
+    expected = read_png(png)
+    test.assertEqual(expected[:2], (COLUMNS * CELL_W, ROWS * CELL_H))
+    last = []
+
+    def same():
+        actual = canvas_rgb(driver)
+        test.assertEqual(actual[:2], expected[:2], "canvas size")
+        last[:] = cell_differences(expected, actual)
+        return not last
+
+    try:
+        wait_until(what, same)
+    except AssertionError:
+        test.fail("%s: %d cells differ, first (column, row, want, got): %s" %
+                  (what, len(last), last[:5]))
+
+
 # One application: each answer typed, a slip put right with Backspace, an arrow key inside a
 # field (which the form takes as two characters, 0 and the scan code), an empty answer, a
 # letter beyond ASCII that must arrive as its code page 437 code, and Ctrl-G, code 7, which
@@ -342,25 +364,7 @@ class WebPages(unittest.TestCase):
         return path
 
     def expect_cells(self, what, keys, exit_code=124):
-        """Waits until the canvas shows, at every cell centre, the native screenshot."""
-        png = os.path.join(self.work_dir("shots"),
-                           "".join(c if c.isalnum() else "_" for c in what) + ".png")
-        run_applyform(self.work_dir("shots"), keys, png, exit_code)
-        expected = read_png(png)
-        self.assertEqual(expected[:2], (COLUMNS * CELL_W, ROWS * CELL_H))
-        last = []
-
-        def same():
-            actual = canvas_rgb(self.driver)
-            self.assertEqual(actual[:2], expected[:2], "canvas size")
-            last[:] = cell_differences(expected, actual)
-            return not last
-
-        try:
-            wait_until(what, same)
-        except AssertionError:
-            self.fail("%s: %d cells differ, first (column, row, want, got): %s" %
-                      (what, len(last), last[:5]))
+        expect_cells(self, self.driver, self.work_dir("shots"), what, keys, exit_code)
 
     def test_applyform_menu_move_and_document_match_the_native_screens(self):
         self.driver.get(self.base + "applyform.html")
@@ -515,6 +519,15 @@ def shown_picture(driver):
     return shot, rect, backing
 
 
+def side_place(driver):
+    """Where the controls and the help lie, (left, top, width, height) in device pixels, and
+    whether the page put them beside the picture rather than under it."""
+    return driver.execute_script("""
+        const r = document.getElementById('side').getBoundingClientRect(), d = devicePixelRatio;
+        return [[r.left * d, r.top * d, r.width * d, r.height * d],
+                document.getElementById('stage').classList.contains('beside')];""")
+
+
 def scaling_faults(shot, rect, native_size, strokes):
     """What is wrong with the thin strokes of the native picture as the screenshot shows
     them: a stroke that vanished, one blurred where whole factors alone would keep it solid,
@@ -589,11 +602,19 @@ class SharpScaling(unittest.TestCase):
             self.assertEqual(shot[:2], (width, height), "screenshot size")
             self.assertEqual([b % n for b, n in zip(backing, native[:2])], [0, 0],
                              "backing store %s not whole frames" % backing)
-            # 4:3, inside the window, filling it on one side.
+            # 4:3, inside the window, filling on one side the room that the controls and the
+            # help (#side) leave under or beside it; they are on the screen, clear of it.
             self.assertLessEqual(abs(rect[2] * 3 - rect[3] * 4), 4, rect)
             self.assertTrue(rect[0] >= 0 and rect[1] >= 0 and rect[0] + rect[2] <= width and
                             rect[1] + rect[3] <= height, rect)
-            self.assertTrue(rect[2] >= width - 2 or rect[3] >= height - 80 * ratio, rect)
+            side, beside = side_place(driver)
+            room = (width - side[2], height) if beside else (width, height - side[3] - 8 * ratio)
+            self.assertTrue(rect[2] >= room[0] - 2 or rect[3] >= room[1] - 2, (rect, side, beside))
+            self.assertLessEqual(side[1] + side[3], height + 1, side)
+            if beside:
+                self.assertGreaterEqual(side[0], rect[0] + rect[2] - 1, (rect, side))
+            else:
+                self.assertGreaterEqual(side[1], rect[1] + rect[3] - 1, (rect, side))
             last[:] = scaling_faults(shot, rect, native[:2], strokes)
             return not last
 

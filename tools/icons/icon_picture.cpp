@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace icons {
@@ -68,6 +70,44 @@ bool WritePng(const std::string& path, const Picture& picture) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+}
+
+bool WriteHeader(const std::string& path, const Picture& picture, const std::string& name,
+                 const std::string& space) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+  if (!file) return false;
+  std::FILE* out = file.get();
+  std::fprintf(out, "// Written at build time by the icon tools: do not edit.\n#pragma once\n\n");
+  std::fprintf(out, "namespace %s {\n\ninline constexpr int %sSizePx = %d;\n", space.c_str(),
+               name.c_str(), picture.widthPx);
+  std::fprintf(out, "inline constexpr unsigned char %s[%zu] = {", name.c_str(), picture.rgb.size());
+  for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+    std::fprintf(out, "%s%u,", i % 24 == 0 ? "\n" : "", picture.rgb[i]);
+  }
+  std::fprintf(out, "\n};\n\n}  // namespace %s\n", space.c_str());
+  return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+int WriteIconFromCommandLine(int argc, char** argv, const char* usage, Picture (*cut)(int sizePx)) {
+  const bool header = argc == 6 && std::strcmp(argv[1], "--header") == 0;
+  if (argc != 3 && !header) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return 2;
+  }
+  const char* path = header ? argv[2] : argv[1];
+  const int sizePx = std::atoi(header ? argv[3] : argv[2]);
+  if (sizePx <= 0) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return 2;
+  }
+  const Picture icon = cut(sizePx);
+  if (icon.rgb.empty()) return 1;  // the tool has said why
+  const bool written = header ? WriteHeader(path, icon, argv[4], argv[5]) : WritePng(path, icon);
+  if (!written) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace icons

@@ -21,4 +21,13 @@ Picture CutSquare(const Picture& source, int x, int y, int width, int height, in
 // An 8-bit RGB PNG; false when it cannot be written.
 bool WritePng(const std::string& path, const Picture& picture);
 
+// A C++ header that carries the picture's pixels into a program, for the icon its window
+// shows: `NAME` as an array of RGB bytes and `NAMESizePx`, in namespace `space`.
+bool WriteHeader(const std::string& path, const Picture& picture, const std::string& name,
+                 const std::string& space);
+
+// The tools' command line: OUT.png SIZE, or --header OUT.h SIZE NAME NAMESPACE. Writes the
+// picture `cut` makes at SIZE; the exit code.
+int WriteIconFromCommandLine(int argc, char** argv, const char* usage, Picture (*cut)(int sizePx));
+
 }  // namespace icons

@@ -1,6 +1,7 @@
 // The window's picture apart from any window: where the 720x400 picture goes, the cursor's
 // scan lines, the blink timing and the composed frame.
 #include "console/window/window_display.h"
+#include "console/window/window_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,50 @@ TEST(WindowPicture, CursorUnderlinesItsCellOnlyWhileOnAndShown) {
   const console::RgbImage hidden = console::ComposeVgaPicture(screen, cursor, {true, true});
   EXPECT_EQ(off.At(left + 4, top + 12), blue);
   EXPECT_EQ(hidden.At(left + 4, top + 12), blue);
+}
+
+}  // namespace
+
+namespace {
+
+// Work area and frame in, the window's own size and its frame's corner out.
+TEST(WindowPlacement, TheUsualSizeWhereItFitsWithItsFrameElseAWholeFactorElse4To3) {
+  const console::WindowFrame openbox{1, 1, 20, 5};
+  const console::WindowFrame thick{10, 10, 200, 10};
+  const console::WindowFrame tall{10, 10, 300, 10};
+  const struct {
+    console::DesktopRoom room;
+    console::WindowPlacement placement;
+  } cases[] = {
+      {{0, 0, 1024, 600, openbox}, {171, 32, 680, 510}},     // a netbook
+      {{0, 0, 1920, 1080, openbox}, {347, 68, 1224, 918}},   // 85 % of the height
+      {{0, 0, 1024, 600, {}}, {172, 45, 680, 510}},          // no window manager
+      {{0, 30, 1920, 1050, openbox}, {364, 96, 1189, 892}},  // a panel above
+      {{100, 0, 1024, 600, openbox}, {271, 32, 680, 510}},   // a second screen's area
+      {{0, 0, 1600, 1400, thick}, {30, 25, 1520, 1140}},     // 95 % of a narrow width
+      {{0, 0, 1920, 1080, thick}, {590, 165, 720, 540}},     // too tall: the picture once
+      {{0, 0, 1600, 1400, tall}, {70, 5, 1440, 1080}},       // too tall: twice the picture
+      {{0, 0, 640, 480, thick}, {130, 0, 360, 270}},         // nothing whole fits: 4:3
+  };
+  for (const auto& c : cases) {
+    const console::WindowPlacement got = console::PlaceWindow(c.room);
+    const std::string room = std::to_string(c.room.width) + "x" + std::to_string(c.room.height) +
+                             "+" + std::to_string(c.room.x) + "+" + std::to_string(c.room.y) +
+                             " frame top " + std::to_string(c.room.frame.top);
+    EXPECT_EQ(got.width, c.placement.width) << room;
+    EXPECT_EQ(got.height, c.placement.height) << room;
+    EXPECT_EQ(got.frameX, c.placement.frameX) << room;
+    EXPECT_EQ(got.frameY, c.placement.frameY) << room;
+    // Wholly inside the work area, frame and all.
+    EXPECT_GE(got.frameX, c.room.x) << room;
+    EXPECT_GE(got.frameY, c.room.y) << room;
+    EXPECT_LE(got.frameX + got.width + c.room.frame.left + c.room.frame.right,
+              c.room.x + c.room.width)
+        << room;
+    EXPECT_LE(got.frameY + got.height + c.room.frame.top + c.room.frame.bottom,
+              c.room.y + c.room.height)
+        << room;
+  }
 }
 
 }  // namespace
