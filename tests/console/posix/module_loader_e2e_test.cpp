@@ -157,8 +157,8 @@ TEST(WindowModule, AWindowRunLoadsTheModuleAndItsLibraries) {
     const char* title;
     const char* module;
   } cases[] = {
-      {APPLYFORM_BINARY, "--window", "applyform", "applyform-window.so"},
-      {COMICSHOW_BINARY, nullptr, "comicshow", "comicshow-window.so"},
+      {APPLYFORM_BINARY, "--window", "Vantornet application form", "applyform-window.so"},
+      {COMICSHOW_BINARY, nullptr, "Vantornet comic show", "comicshow-window.so"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{c.program};
@@ -182,7 +182,12 @@ TEST(WindowModule, InstalledIntoAPrefixEachProgramOpensItsWindow) {
   ASSERT_EQ(std::system(install.c_str()), 0) << install;
   testsupport::XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  for (const char* program : {"applyform", "comicshow"}) {
+  const struct {
+    const char* program;
+    const char* title;
+  } programs[] = {{"applyform", "Vantornet application form"},
+                  {"comicshow", "Vantornet comic show"}};
+  for (const auto& [program, title] : programs) {
     const fs::path installed = prefix.Path() / "bin" / program;
     const fs::path module =
         installed.parent_path() / MODULE_DIR_FROM_PROGRAM / (std::string(program) + "-window.so");
@@ -190,7 +195,7 @@ TEST(WindowModule, InstalledIntoAPrefixEachProgramOpensItsWindow) {
     std::vector<std::string> argv{installed.string()};
     if (std::string(program) == "applyform") argv.push_back("--window");
     testsupport::XProgram run(argv, server.Name(), prefix.Path().string());
-    EXPECT_TRUE(server.WaitForWindow(program)) << "no " << program << " window appeared";
+    EXPECT_TRUE(server.WaitForWindow(title)) << "no " << program << " window appeared";
     const std::vector<std::string> mapped = testsupport::MappedLibraries(run.Pid());
     EXPECT_FALSE(testsupport::LibrariesNamed(mapped, {module.filename().string()}).empty())
         << program << " maps:" << Listed(mapped);
