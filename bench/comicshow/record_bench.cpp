@@ -1,5 +1,5 @@
-// bench_comicshow_runs [--runs N]: the real comicshow's wall time from exec to exit,
-// medians of N runs of each kind taken in turn: --version, a headless run, and the same run
+// bench_comicshow_runs [--runs N] [--binary PATH]: the real comicshow's wall time from exec to
+// exit, medians of N runs of each kind taken in turn: --version, a headless run, and the same run
 // recording into a new directory (as a user records once; rewriting the files of an earlier
 // run also costs the file system the freeing of their blocks).
 #include <fcntl.h>
@@ -51,22 +51,27 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   int runs = 41;
+  std::string binary = COMICSHOW_BINARY;
   const option longOptions[] = {{"runs", required_argument, nullptr, 'r'},
+                                {"binary", required_argument, nullptr, 'b'},
                                 {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
-    if (c != 'r') {
-      std::fprintf(stderr, "usage: bench_comicshow_runs [--runs N]\n");
+    if (c == 'r') {
+      runs = std::max(1, std::atoi(optarg));
+    } else if (c == 'b') {
+      binary = optarg;
+    } else {
+      std::fprintf(stderr, "usage: bench_comicshow_runs [--runs N] [--binary PATH]\n");
       return 2;
     }
-    runs = std::max(1, std::atoi(optarg));
   }
   const fs::path directory =
       fs::temp_directory_path() / ("bench_comicshow_runs_" + std::to_string(::getpid()));
   std::vector<double> version, headless, recording;
   for (int i = 0; i < runs; ++i) {
-    version.push_back(RunMs({COMICSHOW_BINARY, "--version"}));
-    headless.push_back(RunMs({COMICSHOW_BINARY, "--headless"}));
-    recording.push_back(RunMs({COMICSHOW_BINARY, "--headless", "--record", directory.string()}));
+    version.push_back(RunMs({binary, "--version"}));
+    headless.push_back(RunMs({binary, "--headless"}));
+    recording.push_back(RunMs({binary, "--headless", "--record", directory.string()}));
     fs::remove_all(directory);
   }
   const double plain = Median(headless);

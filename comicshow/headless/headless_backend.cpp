@@ -10,9 +10,7 @@
 
 namespace comicshow {
 
-HeadlessBackend::HeadlessBackend(HeadlessSettings settings) : settings_(std::move(settings)) {
-  if (!settings_.recordDirectory.empty()) tables_ = std::make_unique<WavetableWorker>();
-}
+HeadlessBackend::HeadlessBackend(HeadlessSettings settings) : settings_(std::move(settings)) {}
 
 void HeadlessBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
@@ -24,7 +22,6 @@ std::int64_t HeadlessBackend::StartTone(int frequencyHz, int ticks) {
   nowSample_ = std::max(nowSample_, track_.EndSample());
   const ScheduledTone tone = track_.Add(frequencyHz, ticks, nowSample_);
   tones_.push_back(tone);
-  if (tables_) tables_->Request(tone.frequencyHz);
   const int toneNumber = static_cast<int>(tones_.size());
   if (toneNumber == settings_.loopKeyTone) keys_->Push(settings_.loopKey);
   if (onTone) onTone(toneNumber, *screen_, *keys_);

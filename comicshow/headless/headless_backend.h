@@ -5,12 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "comicshow/headless/wavetable_worker.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/speaker.h"
 
@@ -63,8 +61,6 @@ class HeadlessBackend : public Backend {
   std::size_t nextAnswer_ = 0;
   std::vector<Key> typing_;
   std::size_t typed_ = 0;
-  // While recording: the wave tables built as the tones start.
-  std::unique_ptr<WavetableWorker> tables_;
 };
 
 }  // namespace comicshow
