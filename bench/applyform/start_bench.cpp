@@ -1,5 +1,5 @@
-// bench_start [--runs N] [--sessions N] [--door-sessions N]: what a session of applyform
-// costs to start and to keep, beside the ncurses reference painting the same first screen
+// bench_start [--runs N] [--sessions N] [--door-sessions N] [--binary PATH]: what a session of
+// applyform costs to start and to keep, beside the ncurses reference painting the same first screen
 // on the same kind of pseudo-terminal:
 // - exec to the last byte of the first screen, the two programs in turn, medians;
 // - the proportional set size (Pss) of each of N idle terminal sessions of each program;
@@ -219,19 +219,25 @@ int main(int argc, char** argv) {
   int runs = 41;
   int sessions = 100;
   int doorSessions = 1000;
+  std::string binary = APPLYFORM_BINARY;
   const option longOptions[] = {{"runs", required_argument, nullptr, 'r'},
                                 {"sessions", required_argument, nullptr, 's'},
                                 {"door-sessions", required_argument, nullptr, 'd'},
+                                {"binary", required_argument, nullptr, 'b'},
                                 {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
-    if (c == 'r')
+    if (c == 'r') {
       runs = std::max(1, std::atoi(optarg));
-    else if (c == 's')
+    } else if (c == 's') {
       sessions = std::max(1, std::atoi(optarg));
-    else if (c == 'd')
+    } else if (c == 'd') {
       doorSessions = std::max(0, std::atoi(optarg));
-    else {
-      std::fprintf(stderr, "usage: bench_start [--runs N] [--sessions N] [--door-sessions N]\n");
+    } else if (c == 'b') {
+      binary = optarg;
+    } else {
+      std::fprintf(stderr,
+                   "usage: bench_start [--runs N] [--sessions N] [--door-sessions N] "
+                   "[--binary PATH]\n");
       return 2;
     }
   }
@@ -244,7 +250,7 @@ int main(int argc, char** argv) {
   const fs::path directory =
       fs::temp_directory_path() / ("bench_start_" + std::to_string(::getpid()));
   fs::create_directories(directory);
-  const std::vector<std::string> ours{APPLYFORM_BINARY};
+  const std::vector<std::string> ours{binary};
   const std::vector<std::string> reference{NCURSES_REFERENCE_BINARY, FirstScreenFrames(directory),
                                            "--start"};
   const std::size_t ourBytes = FirstScreenBytes(ours, directory.string());
@@ -273,7 +279,7 @@ int main(int argc, char** argv) {
       referenceIdle.rssKbPerSession, ourIdle.pssKbPerSession / referenceIdle.pssKbPerSession);
 
   if (doorSessions > 0) {
-    const std::vector<std::string> door{APPLYFORM_BINARY, "--door"};
+    const std::vector<std::string> door{binary, "--door"};
     std::vector<Session> first{Start(door, directory.string(), true)};
     ReadUntil(first, 0, 500);
     Stop(first[0]);

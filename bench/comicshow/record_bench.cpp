@@ -67,18 +67,24 @@ int main(int argc, char** argv) {
   }
   const fs::path directory =
       fs::temp_directory_path() / ("bench_comicshow_runs_" + std::to_string(::getpid()));
-  std::vector<double> version, headless, recording;
+  const fs::path again = directory.string() + "_again";
+  std::vector<double> version, headless, recording, rerecording;
   for (int i = 0; i < runs; ++i) {
     version.push_back(RunMs({binary, "--version"}));
     headless.push_back(RunMs({binary, "--headless"}));
     recording.push_back(RunMs({binary, "--headless", "--record", directory.string()}));
     fs::remove_all(directory);
+    rerecording.push_back(RunMs({binary, "--headless", "--record", again.string()}));
   }
+  fs::remove_all(again);
   const double plain = Median(headless);
   const double recorded = Median(recording);
   std::printf("comicshow, exec to exit, median of %d in turn:\n", runs);
   std::printf("  --version %.2f ms\n", Median(version));
   std::printf("  --headless %.2f ms, --headless --record %.2f ms (%.2fx)\n", plain, recorded,
               recorded / plain);
+  const double recordedAgain = Median(rerecording);
+  std::printf("  --headless --record again into the same directory %.2f ms (%.2fx)\n",
+              recordedAgain, recordedAgain / plain);
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "comicshow/record/image_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,6 +24,28 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path to be written from its start. A regular file of this user's with no other
+// name is removed and made anew with the same permissions rather than truncated: on ext4,
+// truncating a file written moments before (a recording made again into the same
+// directory), or renaming another over it, makes the file system write the old data out
+// first, which took longer than the whole show. Anything else (a link to a device, a file
+// with other names or of another owner, one in a directory this user cannot change) is
+// truncated as before, so that it stays what it is.
+File OpenAnew(const std::string& path) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+      old.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0) {
+    const mode_t mode = old.st_mode & 07777;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      ::fchmod(fd, mode);  // what the umask took away, the old file had
+      if (std::FILE* file = ::fdopen(fd, "wb")) return File(file);
+      ::close(fd);
+    }
+  }
+  return File(std::fopen(path.c_str(), "wb"));
+}
 
 // Appends `value` as `bytes` bytes, least significant first, as RIFF stores numbers.
 void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -178,7 +203,7 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen, const PngSetting
 }
 
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
-  File file(std::fopen(path.c_str(), "wb"));
+  File file = OpenAnew(path);
   if (!file) return false;
   const std::vector<std::uint8_t> png = EncodeScreenPng(screen, PngSettings{});
   if (png.empty()) return false;
@@ -214,7 +239,7 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
     }
     data = swapped.data();
   }
-  File file(std::fopen(path.c_str(), "wb"));
+  File file = OpenAnew(path);
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
                        std::fwrite(data, 1, dataBytes, file.get()) == dataBytes;

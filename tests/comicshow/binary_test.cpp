@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -117,8 +119,8 @@ TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
       {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
   };
   for (const NoDisplayCase& c : cases) {
-    const testsupport::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                                     c.environment + " " + Command({}));
+    const testsupport::ProcessResult result = RunCommand(
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.environment + " " + Command({}));
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos)
         << c.environment << ": " << result.standardError;
@@ -316,6 +318,37 @@ TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
                           (directory / "out").string()}));
   EXPECT_EQ(second.exitCode, 0) << second.standardError;
   EXPECT_TRUE(std::filesystem::exists(directory / "out" / "show.wav"));
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Recording again into the same directory writes each file anew (a new file where the old
+// one was this user's alone, which spares the file system flushing the old data first), but
+// leaves a file's permissions and its other names as they were: those are written through.
+TEST(RecordedRun, RecordingAgainKeepsEachFilesPermissionsAndOtherNames) {
+  namespace fs = std::filesystem;
+  const auto directory = testsupport::ScratchDirectory("again");
+  const fs::path out = directory / "out";
+  ASSERT_EQ(RunCommand(Command({"--headless", "--record", out.string()})).exitCode, 0);
+  const std::string firstComic = ReadBytes(out / "comic.png");
+  const std::vector<std::int16_t> firstSound = testsupport::ReadWav(out / "show.wav").samples;
+  fs::permissions(out / "title.png", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(out / "comic.png", directory / "comic-too.png");
+  // Something else in the files, so that the second run's bytes can be told from what was there.
+  for (const char* name : {"title.png", "comic.png", "show.wav"}) {
+    std::ofstream(out / name, std::ios::trunc) << "stale";
+  }
+  ASSERT_EQ(RunCommand(Command({"--headless", "--record", out.string()})).exitCode, 0);
+  EXPECT_EQ(fs::status(out / "title.png").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadBytes(out / "comic.png"), firstComic);
+  EXPECT_EQ(ReadBytes(directory / "comic-too.png"), firstComic);
+  EXPECT_EQ(fs::hard_link_count(out / "comic.png"), 2U);
+  EXPECT_EQ(testsupport::ReadIndexedPng(out / "title.png").width, 640);
+  EXPECT_EQ(testsupport::ReadWav(out / "show.wav").samples, firstSound);
 }
 
 // Outputs that cannot be opened are refused before the show (exit 2); one that fails while
