@@ -16,23 +16,22 @@ all: build
 setup:
 	bash scripts/setup.sh run
 
+# The prefix is configured as well as given to the install step: the programs' --help and
+# manual pages name the documents where they are installed.
 configure: setup
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_INSTALL_PREFIX="$(PREFIX)" $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # applyform writes its application file into the current directory: run it in the build
-# tree, so that the checkout stays clean.
+# tree, so that the checkout stays clean. The script names the files the run wrote and tells
+# Ctrl-Break (255) as the program's end rather than as make's error.
 run: build
-	mkdir -p $(BUILD)/run
-	cd $(BUILD)/run && "$(CURDIR)/$(BUILD)/bin/applyform"
-	@ls $(BUILD)/run/*-vnt!.app 2>/dev/null | sed 's/^/applyform wrote /' || true
+	@bash scripts/run-applyform.sh $(BUILD)/bin/applyform $(BUILD)/run
 
 run-window: build
-	mkdir -p $(BUILD)/run
-	cd $(BUILD)/run && "$(CURDIR)/$(BUILD)/bin/applyform" --window
-	@ls $(BUILD)/run/*-vnt!.app 2>/dev/null | sed 's/^/applyform wrote /' || true
+	@bash scripts/run-applyform.sh $(BUILD)/bin/applyform $(BUILD)/run --window
 
 show: build
 	./$(BUILD)/bin/comicshow
@@ -66,9 +65,13 @@ web:
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The package installs under /usr. Its file times are SOURCE_DATE_EPOCH (by default the last
+# commit's time), so that the same sources give the same bytes in any folder at any time.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+deb: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
 deb:
 	bash scripts/setup.sh deb
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/package/*.deb

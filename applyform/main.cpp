@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("applyform %s\n", APPLYFORM_VERSION);
+    std::printf("applyform %s\n%s\n%s\n", APPLYFORM_VERSION, VANTORNET_COPYRIGHT,
+                VANTORNET_LICENSE);
     return 0;
   }
 

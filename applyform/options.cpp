@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
+// The browser build installs no documents; the native build names where they are installed.
+#ifndef VANTORNET_DOC_DIR
+#define VANTORNET_DOC_DIR "/usr/share/doc/vantornet"
+#endif
+
 namespace applyform {
 
 const char* const UsageText =
@@ -37,9 +42,10 @@ const char* const UsageText =
     "                        .ans (ANSI art) or .png\n"
     "  --trace FILE          write one line per console event: <ms> <event> <args>\n"
     "  --door                serve a BBS caller on standard input and output, in\n"
-    "                        ANSI-BBS with code page 437 (see docs/door.md)\n"
-    "  --door FILE           the same on the socket a DOOR32.SYS drop file names\n"
-    "  --door=FILE           (comm type 2 on its line 1 means telnet, as --telnet)\n"
+    "                        ANSI-BBS with code page 437 (see door.md.gz below)\n"
+    "  --door FILE           the same as a DOOR32.SYS or DOOR.SYS drop file says:\n"
+    "  --door=FILE           on the socket it names (comm type 2: telnet, as\n"
+    "                        --telnet), for the caller's time left\n"
     "  --telnet              with --door: the connection is raw TCP from a telnet\n"
     "                        client (inetd, socat)\n"
     "  --idle-minutes N      with --door: end the session after N minutes (a decimal)\n"
@@ -61,16 +67,26 @@ const char* const UsageText =
     "  COLORTERM             truecolor or 24bit: the 16 colours exactly\n"
     "  ESCDELAY              milliseconds a lone Escape waits for the rest of a key\n"
     "                        (default 25; 100 with --door)\n"
+    "  DISPLAY               the X display --window opens on (or WAYLAND_DISPLAY)\n"
+    "  SDL_VIDEODRIVER       with --window: the video driver SDL uses, by name\n"
+    "  SDL_RENDER_DRIVER     with --window: SDL's renderer (default: software)\n"
+    "  SDL_AUDIODRIVER       with --window: the sound driver for the bell\n"
     "  SOURCE_DATE_EPOCH     the date in exported art's SAUCE records\n"
     "\n"
-    "Exit status: 0 after Quit!; 255 after Ctrl-Break; a run-time error code (for\n"
-    "example 5 or 101) when the application file cannot be written; 1 without a\n"
-    "terminal (with --window: without a display); 2 for a bad command line or an\n"
-    "output (--screenshot, --trace, --export-screens) that cannot be opened; 70 on\n"
-    "an internal error; 74 when an output fails while or after the run writes it;\n"
-    "124 when a headless key script runs out; 128+N after signal N (129 SIGHUP,\n"
-    "143 SIGTERM). With --door: 129 when the caller hangs up, 125\n"
-    "when the idle time runs out, 1 when the drop file or its handle cannot be used.\n";
+    "Exit status: 0 after Quit!; 255 after Ctrl-Break (or the window closed); 1\n"
+    "without a terminal (with --window: without a display; with --door: a drop file\n"
+    "or its connection that cannot be used, or a caller without ANSI); 2 a bad\n"
+    "command line, or an output (--screenshot, --trace, --export-screens) that\n"
+    "cannot be opened; 3, 4, 5, 6, 8, 31, 101, 152, 160 the application file cannot\n"
+    "be written (the run-time error code); 70 an internal error; 74 an output\n"
+    "failed while or after the run wrote it; 124 a headless key script ran out; 125\n"
+    "a door session's idle time or the caller's time left ran out; 128+N after\n"
+    "signal N (129 SIGHUP, also when a door caller hangs up; 143 SIGTERM).\n"
+    "\n"
+    "Documents, with the others beside them:\n"
+    "  " VANTORNET_DOC_DIR
+    "/door.md.gz  the door and how to set it up\n"
+    "  " VANTORNET_DOC_DIR "/application-file.md.gz  the file and its errors\n";
 
 namespace {
 

@@ -12,7 +12,7 @@ namespace applyform {
 namespace {
 
 constexpr std::uint16_t QuitItem = 7;
-constexpr int ExitScreenBytes = 13 * console::RowBytes;
+constexpr int FarewellScreenBytes = 13 * console::RowBytes;
 
 // Lines of the document behind each of the items 2-6.
 constexpr std::array<std::int16_t, 5> DocumentLineCounts{33, 27, 41, 24, 48};
@@ -57,7 +57,7 @@ void RunProgram(console::Console& console) {
   } while (state.MenuState != QuitItem);
   SetNormalColors(console);
   console.ClearScreen();
-  console.CopyToScreen(screens::ExitScreen.Source(), 0, ExitScreenBytes);
+  console.CopyToScreen(screens::ExitScreen.Source(), 0, FarewellScreenBytes);
   console.GotoXY(1, 15);
   console.HaltProgram(0);
 }

@@ -6,6 +6,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(PACKAGE_NAME vantornet)
 set(release_dir ${CMAKE_BINARY_DIR}/release)
 set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
+# Where the documents are once installed under the prefix the build is configured with (make
+# install and make deb configure it); --help and the manual pages name it.
+set(DOC_DIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/${PACKAGE_NAME})
 find_program(GZIP_PROGRAM gzip REQUIRED)
 
 # gzip -9n: no name or time stamp inside, so the same sources give the same bytes.
@@ -52,25 +55,70 @@ endif()
 string(SUBSTRING "${font_copyright_text}" ${license_at} -1 font_license)
 string(FIND "${font_license}" "\n\n" license_end)
 string(SUBSTRING "${font_license}" 0 ${license_end} FONT_LICENSE_PARAGRAPH)
+# The project's own licence (LICENSE at the root), as a DEP-5 licence paragraph: its text
+# after the title, each line indented by one space and each empty line a lone dot.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+string(REGEX REPLACE "^MIT License\n\n" "" license_text "${license_text}")
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " LICENSE_PARAGRAPH " ${license_text}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${release_dir}/copyright @ONLY)
+# --version: the copyright line as LICENSE states it, and the licence in one line.
+string(REGEX MATCH "Copyright \\(c\\) [^\n]*" copyright_line "${license_text}")
+string(REPLACE "(c)" "(C)" copyright_line "${copyright_line}")
+set(license_line "License MIT <https://opensource.org/license/mit>, font glyphs CC BY-SA 4.0 (VileR)")
+foreach(program applyform comicshow)
+  target_compile_definitions(${program} PRIVATE VANTORNET_COPYRIGHT="${copyright_line}"
+                                                VANTORNET_LICENSE="${license_line}")
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${release_dir}/changelog @ONLY)
 gzip_file(${release_dir}/changelog ${release_dir}/changelog.gz)
 
-add_custom_target(release_files ALL DEPENDS ${man_pages} ${icons} ${release_dir}/changelog.gz)
+# Every document, gzip -9n compressed as Debian's policy asks of documents over 4 kB, in one
+# folder: DOC_DIR/door.md.gz, DOC_DIR/screens/README.md.gz beside the screens' pictures.
+# The installed README's links are turned to those names, so that they hold there too.
+file(GLOB doc_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(installed_docs)
+foreach(doc ${doc_sources})
+  get_filename_component(doc_name ${doc} NAME)
+  gzip_file(${doc} ${release_dir}/doc/${doc_name}.gz)
+  list(APPEND installed_docs ${release_dir}/doc/${doc_name}.gz)
+endforeach()
+gzip_file(${PROJECT_SOURCE_DIR}/screens/README.md ${release_dir}/doc/screens/README.md.gz)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme_text)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+string(REGEX REPLACE "\\]\\(docs/([a-z0-9-]+\\.md)" "](\\1.gz" readme_text "${readme_text}")
+string(REPLACE "](docs/screens/" "](screens/" readme_text "${readme_text}")
+string(REPLACE "](screens/README.md" "](screens/README.md.gz" readme_text "${readme_text}")
+string(REPLACE "](LICENSE)" "](copyright)" readme_text "${readme_text}")
+file(GENERATE OUTPUT ${release_dir}/doc/README.md CONTENT "${readme_text}")
+gzip_file(${release_dir}/doc/README.md ${release_dir}/doc/README.md.gz)
+list(APPEND installed_docs ${release_dir}/doc/README.md.gz)
+file(MAKE_DIRECTORY ${release_dir}/doc/screens)
+# The programs' --help and manual pages name the installed documents (DOC_DIR).
+target_compile_definitions(applyform_core PRIVATE VANTORNET_DOC_DIR="${DOC_DIR}")
+target_compile_definitions(comicshow_core PRIVATE VANTORNET_DOC_DIR="${DOC_DIR}")
+
+add_custom_target(release_files ALL
+  DEPENDS ${man_pages} ${icons} ${release_dir}/changelog.gz ${installed_docs}
+          ${release_dir}/doc/screens/README.md.gz)
 
 install(TARGETS applyform comicshow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/applyform/applyform.desktop
               ${PROJECT_SOURCE_DIR}/comicshow/comicshow.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The README's links (docs/screens/..., docs/comicshow.md) hold in the installed copy too.
-install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${package_doc_dir})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/application-file.md
-              ${PROJECT_SOURCE_DIR}/docs/comicshow.md
-              ${PROJECT_SOURCE_DIR}/docs/performance.md
-        DESTINATION ${package_doc_dir}/docs)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screens DESTINATION ${package_doc_dir}/docs)
+install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz DESTINATION ${package_doc_dir})
+install(FILES ${installed_docs} DESTINATION ${package_doc_dir})
+install(FILES ${release_dir}/doc/screens/README.md.gz DESTINATION ${package_doc_dir}/screens)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screens/ DESTINATION ${package_doc_dir}/screens)
+
+# The door's recipes (docs/door.md): the wrapper that gives each caller a directory of its
+# own, and systemd socket activation, shipped but not enabled.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/door/applyform-door DESTINATION lib/applyform)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/door/applyform-door.socket
+              ${PROJECT_SOURCE_DIR}/packaging/door/applyform-door@.service
+        DESTINATION lib/systemd/system)
 
 # make deb: cpack -G DEB in the build directory.
 set(CPACK_GENERATOR DEB)
@@ -83,10 +131,13 @@ set(CPACK_PACKAGE_DESCRIPTION
     "applyform is the full-screen 80x25 text program in which a sysop applies to\n"
     "the network: an animated menu bar, five scrollable documents and a\n"
     "three-page form whose answers go into a code page 437 text file. It runs in\n"
-    "a terminal, or headless for scripted runs and screenshots.\n"
+    "a terminal, in a window of its own drawn as a VGA screen, as a BBS door\n"
+    "(standard input and output, a DOOR32.SYS connection, telnet), or headless\n"
+    "for scripted runs, screenshots and traces.\n"
     "comicshow is an EGA 640x350 16-colour piece with PC-speaker tones: a title\n"
-    "card, a starfield and a one-panel comic, in a window or headless into PNG\n"
-    "and WAV files.")
+    "card, a starfield and a one-panel comic, in a window with sound, or\n"
+    "headless into PNG pictures and a WAV file.\n"
+    "The same sources also build both programs as web pages (not packaged).")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -21,11 +21,6 @@
 
 namespace {
 
-// Exit codes of this port's own: a command line or an output that cannot be used before the
-// show starts; an output that failed while or after the show wrote it (EX_IOERR, as in
-// applyform).
-constexpr int ExitUsage = 2;
-
 // Makes sure before the show that a file it will write at a later moment can be written.
 bool CheckWritable(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -49,7 +44,7 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
     std::fprintf(stderr, "comicshow: %s (see comicshow --help)\n", parsed.error.c_str());
-    return 2;
+    return UsageExitCode;
   }
   const Options& options = *parsed.options;
   if (options.help) {
@@ -57,7 +52,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("comicshow %s\n", COMICSHOW_VERSION);
+    std::printf("comicshow %s\n%s\n%s\n", COMICSHOW_VERSION, VANTORNET_COPYRIGHT,
+                VANTORNET_LICENSE);
     return 0;
   }
 
@@ -72,10 +68,10 @@ int main(int argc, char** argv) {
     if (error) {
       std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
                    error.message().c_str());
-      return ExitUsage;
+      return UsageExitCode;
     }
     for (const char* name : RecordedFileNames) {
-      if (!CheckWritable(directory / name)) return ExitUsage;
+      if (!CheckWritable(directory / name)) return UsageExitCode;
     }
   }
 
@@ -85,7 +81,7 @@ int main(int argc, char** argv) {
     if (!trace->Ok()) {
       std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                    std::strerror(trace->Error()));
-      return ExitUsage;
+      return UsageExitCode;
     }
   }
 
@@ -101,7 +97,7 @@ int main(int argc, char** argv) {
     backend = LoadWindowBackend(error);
     if (!backend) {
       std::fprintf(stderr, "comicshow: %s\n", error.c_str());
-      return 1;
+      return NoWindowExitCode;
     }
   }
   Machine machine(*backend, trace.get());

@@ -4,6 +4,11 @@
 
 #include <charconv>
 
+// The browser build installs no documents; the native build names where they are installed.
+#ifndef VANTORNET_DOC_DIR
+#define VANTORNET_DOC_DIR "/usr/share/doc/vantornet"
+#endif
+
 namespace comicshow {
 
 const char* const UsageText =
@@ -30,13 +35,17 @@ const char* const UsageText =
     "screen.\n"
     "\n"
     "Environment:\n"
-    "  DISPLAY          the X display for the window (or WAYLAND_DISPLAY)\n"
-    "  SDL_AUDIODRIVER  the sound driver SDL uses (dummy: silent; disk: to a file)\n"
+    "  DISPLAY            the X display for the window (or WAYLAND_DISPLAY)\n"
+    "  SDL_VIDEODRIVER    the video driver SDL uses, by name\n"
+    "  SDL_RENDER_DRIVER  the renderer SDL draws with (default: software)\n"
+    "  SDL_AUDIODRIVER    the sound driver SDL uses (dummy: silent; disk: to a file)\n"
     "\n"
     "Exit status: 0 the show ended at its prompt; 1 no display; 2 bad command line,\n"
     "or an output that cannot be opened; 3 the window was closed; 74 an output failed\n"
     "while or after the show wrote it; 124 a headless run ran out of answers at the\n"
-    "prompt; 128+N ended by signal N (130 SIGINT, 129 SIGHUP, 143 SIGTERM).\n";
+    "prompt; 128+N ended by signal N (130 SIGINT, 129 SIGHUP, 143 SIGTERM).\n"
+    "\n"
+    "The show in detail: " VANTORNET_DOC_DIR "/comicshow.md.gz\n";
 
 namespace {
 

@@ -2,7 +2,8 @@
 # The Debian package: built, checked by lintian and by its contents and Depends, installed
 # with apt-get, both installed programs run headless (their output must match the tested
 # build's byte for byte), the manual pages found and rendered, then the package removed;
-# last, installed and run on a fresh minimal Debian 12.
+# then installed and run on a fresh minimal Debian 12, its texts read there; last, built
+# twice in two clones and compared byte for byte.
 set -euo pipefail
 build="${BUILD:-build}"
 
@@ -35,7 +36,27 @@ for file in ./usr/bin/applyform ./usr/bin/comicshow \
             ./usr/share/doc/vantornet/copyright ./usr/share/doc/vantornet/changelog.gz; do
   grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
 done
+# The door's recipes: the wrapper and the socket units, none of them enabled.
+for file in ./usr/lib/applyform/applyform-door ./usr/lib/systemd/system/applyform-door.socket \
+            ./usr/lib/systemd/system/applyform-door@.service; do
+  grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
+done
+! grep -q '^\./etc/' <<<"$contents" || fail "the package ships files in /etc (an enabled unit?)"
+# Every document, gzip-compressed as Debian's policy asks.
+for doc in docs/*.md README.md screens/README.md; do
+  case "$doc" in
+    docs/*) file="./usr/share/doc/vantornet/$(basename "$doc").gz" ;;
+    *) file="./usr/share/doc/vantornet/$doc.gz" ;;
+  esac
+  grep -qxF "$file" <<<"$contents" || fail "$doc is not in the package (as $file)"
+done
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/vantornet/copyright)
+echo "-- licence"
+[ -f LICENSE ] || fail "no LICENSE at the root"
+grep -q "^License: Expat$" <<<"$copyright" || fail "the copyright file states no MIT (Expat) licence"
+grep -q "LICENSE" <<<"$copyright" || fail "the copyright file does not name LICENSE"
+holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+grep -qxF "Copyright: $holder" <<<"$copyright" || fail "the copyright file lacks LICENSE's holder: $holder"
 grep -q "^ 2015-2016 VileR" <<<"$copyright" || fail "the font pack's credit is missing"
 grep -q "^License: CC-BY-SA-4.0" <<<"$copyright" || fail "the font pack's licence is missing"
 grep -q "Attribution-ShareAlike 4.0 International Public" <<<"$copyright" ||
@@ -68,6 +89,10 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=600 install -y -q --reinstall "./$deb" >/dev/null
 installed=yes
 [ "$(dpkg-query -W -f='${Status}' vantornet)" = "install ok installed" ] || fail "not installed"
+systemd-analyze verify /usr/lib/systemd/system/applyform-door.socket ||
+  fail "the door's systemd units do not verify where the package put them"
+[ ! -e /etc/systemd/system/sockets.target.wants/applyform-door.socket ] ||
+  fail "installing the package enabled applyform-door.socket"
 
 # Every library the installed programs load comes from a package that Depends names, so the
 # package also installs where the build's -dev packages are absent.
@@ -114,8 +139,14 @@ check_window_modules() {
   grep -q "^comicshow: no display" <<<"$said" || fail "comicshow's window module: $said"
 }
 check_window_modules
-/usr/bin/applyform --version | grep -qx "applyform [0-9.]*" || fail "applyform --version"
-/usr/bin/comicshow --version | grep -qx "comicshow [0-9.]*" || fail "comicshow --version"
+for program in applyform comicshow; do
+  version=$(/usr/bin/$program --version)
+  [ "$(head -n1 <<<"$version")" = "$program $(dpkg-query -W -f='${Version}' vantornet)" ] ||
+    fail "$program --version: $version"
+  grep -qx "Copyright (C) 2026 The Vantornet release authors" <<<"$version" ||
+    fail "$program --version has no copyright line: $version"
+  grep -q "^License MIT" <<<"$version" || fail "$program --version has no licence line: $version"
+done
 
 echo "-- man"
 [ "$(man -w applyform)" = /usr/share/man/man1/applyform.1.gz ] || fail "man -w applyform: $(man -w applyform)"
@@ -156,10 +187,44 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEN
     said=$(applyform --window 2>&1 || true)
     grep -q "needs a display" <<<"$said" || { echo "applyform window module: $said"; exit 1; }
     said=$(comicshow 2>&1 || true)
-    grep -q "^comicshow: no display" <<<"$said" || { echo "comicshow window module: $said"; exit 1; }' </dev/null ||
+    grep -q "^comicshow: no display" <<<"$said" || { echo "comicshow window module: $said"; exit 1; }
+    # The new texts, as a user reads them.
+    apt-get install -y -q --no-install-recommends man-db less >/tmp/readers.log 2>&1 ||
+      { cat /tmp/readers.log; exit 1; }
+    # (Read whole before grep: grep -q leaving early would end the reader by SIGPIPE.)
+    page=$(MANWIDTH=80 man applyform 2>/dev/null)
+    grep -q "/usr/share/doc/vantornet/door.md.gz" <<<"$page" || { echo "man applyform: $page"; exit 1; }
+    grep -q "^EXIT STATUS" <<<"$page" || { echo "man applyform: no EXIT STATUS"; exit 1; }
+    version=$(applyform --version)
+    grep -qx "Copyright (C) 2026 The Vantornet release authors" <<<"$version" ||
+      { echo "applyform --version: $version"; exit 1; }
+    door=$(zless /usr/share/doc/vantornet/door.md*)
+    grep -q "^# " <<<"$door" || { echo "zless door.md*: $door"; exit 1; }
+    copyright=$(zless /usr/share/doc/vantornet/copyright)
+    grep -qx "License: Expat" <<<"$copyright" || { echo "copyright: $copyright"; exit 1; }' </dev/null ||
   fail "the package does not install or run on a clean Debian 12"
 cmp "$root/tmp/end.bin" "$work/end.bin" || fail "applyform on a clean system shows another screen"
 cmp "$root/tmp/rec/comic.png" "$work/tested/show/comic.png" || fail "comicshow on a clean system draws another comic"
 rm -rf "$root"
+
+echo "-- reproducible"
+# Two clones in different folders, built with one SOURCE_DATE_EPOCH: the same bytes.
+epoch=$(git log -1 --format=%ct)
+twice=$(mktemp -d)
+trap 'cleanup; rm -rf "$work" "$root" "$twice"' EXIT
+for copy in first second/deeper; do
+  git clone -q "$(pwd)" "$twice/$copy"
+  make -C "$twice/$copy" deb SOURCE_DATE_EPOCH="$epoch" JOBS="${JOBS:-6}" \
+    CMAKE_FLAGS=-DBUILD_TESTS=OFF >"$twice/${copy%%/*}.log" 2>&1 ||
+    { tail -n 20 "$twice/${copy%%/*}.log"; fail "make deb failed in $twice/$copy"; }
+done
+sums=$(cd "$twice" && sha256sum first/build/package/*.deb second/deeper/build/package/*.deb)
+echo "$sums"
+if [ "$(awk '{print $1}' <<<"$sums" | sort -u | wc -l)" -ne 1 ]; then
+  diff <(dpkg-deb -c "$twice"/first/build/package/*.deb) \
+       <(dpkg-deb -c "$twice"/second/deeper/build/package/*.deb) || true
+  fail "two builds of one commit give different packages"
+fi
+rm -rf "$twice"
 
 echo "package: ok"

@@ -22,6 +22,11 @@ struct ProgramEnd {
   int exitCode;
 };
 
+// Exit code when there is no display, or the window cannot be opened.
+inline constexpr int NoWindowExitCode = 1;
+// Exit code for a bad command line, or an output (a recording, the trace) that cannot be
+// opened before the show starts.
+inline constexpr int UsageExitCode = 2;
 // Exit code when the user closes the window before the end of the show.
 inline constexpr int WindowClosedExitCode = 3;
 // Exit code when a recorded run has no typed answer left for the prompt.

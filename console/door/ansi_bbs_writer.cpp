@@ -17,7 +17,19 @@ constexpr bool IsBright(std::uint8_t attribute) {
 
 }  // namespace
 
+void AnsiBbsWriter::UseRawControlGlyphs(bool raw) {
+  glyphs_ = raw ? &AnsiBbsGlyphs : &PrintableGlyphs;
+  Invalidate();
+}
+
+void AnsiBbsWriter::ForgetRow(int row) {
+  if (row >= 1 && row <= ScreenRows) forgotten_[static_cast<std::size_t>(row)] = true;
+  at_.reset();
+  attribute_.reset();
+}
+
 void AnsiBbsWriter::Invalidate() {
+  forgotten_ = {};
   shown_.reset();
   at_.reset();
   attribute_.reset();
@@ -69,7 +81,7 @@ void AnsiBbsWriter::SetAttribute(std::string& out, std::uint8_t attribute) {
 void AnsiBbsWriter::PutGlyph(std::string& out, int column, int row, TextCell cell) {
   MoveTo(out, column, row);
   SetAttribute(out, cell.attribute);
-  out += static_cast<char>(AnsiBbsGlyphs[cell.character]);
+  out += static_cast<char>((*glyphs_)[cell.character]);
   // A BBS terminal wraps as soon as the last column is written (a VT100 only on the next
   // character): after column 80 where the cursor stands is not known.
   if (column < ScreenColumns) {
@@ -103,7 +115,8 @@ std::string AnsiBbsWriter::Update(const TextScreen& screen, const CursorState& c
     attribute_.reset();
   }
   auto changed = [&](int column, int row) {
-    return full || shown_->Cell(column, row) != screen.Cell(column, row);
+    return full || forgotten_[static_cast<std::size_t>(row)] ||
+           shown_->Cell(column, row) != screen.Cell(column, row);
   };
   auto hideCursor = [&] {
     if (cursorVisible_.value_or(true)) {
@@ -128,7 +141,7 @@ std::string AnsiBbsWriter::Update(const TextScreen& screen, const CursorState& c
           continue;
         }
         for (; column < next; ++column) {
-          out += static_cast<char>(AnsiBbsGlyphs[screen.Cell(column, row).character]);
+          out += static_cast<char>((*glyphs_)[screen.Cell(column, row).character]);
         }
         at_ = std::pair{column, row};
       }
@@ -141,6 +154,7 @@ std::string AnsiBbsWriter::Update(const TextScreen& screen, const CursorState& c
     PutBottomRight(out, screen);
   }
   shown_ = screen;
+  forgotten_ = {};
 
   if (cursor.Visible()) {
     MoveTo(out, cursor.column, cursor.row);

@@ -8,6 +8,10 @@ namespace console {
 namespace {
 
 constexpr char Esc = '\x1b';
+constexpr char CtrlC = '\x03';
+// The longest parameter string of a key's sequence worth waiting for ("1;5" and the like are
+// a few bytes; a DA answer some twenty).
+constexpr std::size_t MaxParameterBytes = 64;
 
 struct SequenceKey {
   char final;
@@ -72,7 +76,7 @@ std::vector<InputEvent> DoorKeyDecoder::Decode(bool expired) {
           break;
         case 0:
           break;  // the NUL of CR NUL, or padding
-        case 3:
+        case CtrlC:
           events.push_back(InputEvent::CtrlBreak());
           break;
         case 8:
@@ -95,6 +99,12 @@ std::vector<InputEvent> DoorKeyDecoder::Decode(bool expired) {
       continue;
     }
     const char second = pending_[at + 1];
+    if (second == CtrlC) {
+      // Ctrl-C acts at once wherever it comes; the sequence it cut into is dropped.
+      events.push_back(InputEvent::CtrlBreak());
+      at += 2;
+      continue;
+    }
     if (second != '[' && second != 'O') {
       key(CharacterKey(KeyEscape));  // Escape, then the next byte as typed
       ++at;
@@ -102,8 +112,13 @@ std::vector<InputEvent> DoorKeyDecoder::Decode(bool expired) {
     }
     std::size_t index = at + 2;
     if (second == '[') {
-      while (index < pending_.size() && pending_[index] >= 0x30 && pending_[index] <= 0x3F) {
+      while (index < pending_.size() && pending_[index] >= 0x30 && pending_[index] <= 0x3F &&
+             index - at - 2 < MaxParameterBytes) {
         ++index;
+      }
+      if (index - at - 2 >= MaxParameterBytes) {
+        at = index;  // no key is that long: dropped, so that a caller cannot grow it unbounded
+        continue;
       }
     }
     if (index >= pending_.size()) {
@@ -115,6 +130,15 @@ std::vector<InputEvent> DoorKeyDecoder::Decode(bool expired) {
     const char final = pending_[index];
     const std::string_view params(pending_.data() + start + 2, index - start - 2);
     at = index + 1;
+    if (final == CtrlC) {
+      events.push_back(InputEvent::CtrlBreak());
+      continue;
+    }
+    if (second == '[' && final == 'c' && !params.empty() &&
+        (params.front() == '?' || params.front() == '=')) {
+      deviceAttributes_ = std::string(params);  // the answer to our ESC [ c
+      continue;
+    }
     if (second == '[' && final == '~') {
       int number = 0;
       for (char c : params) {

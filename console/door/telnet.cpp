@@ -12,8 +12,11 @@ constexpr bool WeDo(std::uint8_t option) {
   return option == OptionEcho || option == OptionSuppressGoAhead || option == OptionBinary;
 }
 constexpr bool TheyMay(std::uint8_t option) {
-  return option == OptionSuppressGoAhead || option == OptionBinary;
+  return option == OptionSuppressGoAhead || option == OptionBinary || option == OptionNaws;
 }
+
+// A subnegotiation longer than this is nothing a door asked for: the rest is dropped.
+constexpr std::size_t MaxSubnegotiationBytes = 64;
 
 void Append(std::string& out, std::uint8_t command, std::uint8_t option) {
   out += static_cast<char>(Iac);
@@ -48,6 +51,10 @@ std::string TelnetCodec::Offer() {
     if (ours_[option].on || ours_[option].asked) continue;
     ours_[option].asked = true;
     Append(out, Will, option);
+  }
+  if (!theirs_[OptionNaws].on && !theirs_[OptionNaws].asked) {
+    theirs_[OptionNaws].asked = true;
+    Append(out, Do, OptionNaws);
   }
   return out;
 }
@@ -91,7 +98,11 @@ std::string TelnetCodec::Receive(std::string_view bytes, std::string& replies) {
           command_ = byte;
           state_ = State::Option;
         } else if (byte == Sb) {
+          sub_.clear();
           state_ = State::Sub;
+        } else if (byte == Ip || byte == Brk) {
+          data += '\x03';
+          state_ = State::Data;
         } else {
           state_ = State::Data;  // NOP, GA, AYT and the rest: nothing a door acts on
         }
@@ -101,15 +112,38 @@ std::string TelnetCodec::Receive(std::string_view bytes, std::string& replies) {
         state_ = State::Data;
         break;
       case State::Sub:
-        // Subnegotiations answer options we refused; their contents are dropped.
-        if (byte == Iac) state_ = State::SubIac;
+        if (byte == Iac) {
+          state_ = State::SubIac;
+        } else if (sub_.size() < MaxSubnegotiationBytes) {
+          sub_ += c;
+        }
         break;
       case State::SubIac:
-        state_ = byte == Se ? State::Data : State::Sub;  // IAC IAC inside stays inside
+        if (byte == Se) {
+          EndSubnegotiation();
+          state_ = State::Data;
+        } else {
+          if (sub_.size() < MaxSubnegotiationBytes) sub_ += c;  // IAC IAC inside stays inside
+          state_ = State::Sub;
+        }
         break;
     }
   }
   return data;
+}
+
+// NAWS: the option, then width and height as 16-bit numbers, high byte first. Other
+// subnegotiations answer options we refused; their contents are dropped.
+void TelnetCodec::EndSubnegotiation() {
+  if (sub_.size() != 5 || static_cast<std::uint8_t>(sub_[0]) != OptionNaws ||
+      !theirs_[OptionNaws].on) {
+    return;
+  }
+  auto number = [&](std::size_t at) {
+    return static_cast<std::uint8_t>(sub_[at]) * 256 + static_cast<std::uint8_t>(sub_[at + 1]);
+  };
+  windowColumns_ = number(1);
+  windowRows_ = number(3);
 }
 
 std::string TelnetCodec::Escape(std::string_view data) {

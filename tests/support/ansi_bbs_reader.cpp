@@ -122,6 +122,10 @@ std::string AnsiBbsReader::Feed(std::string_view bytes) {
         }
         break;
       default:
+        if (!showsControlPictures_ && (byte < 0x20 || byte == 0x7F)) {
+          out += static_cast<char>(byte);  // the emulator's own control, cursor moves and all
+          break;
+        }
         console::AppendUtf8(out, console::Cp437Unicode[byte]);
         Advance();
         break;

@@ -11,7 +11,12 @@ namespace testsupport {
 
 class AnsiBbsReader {
  public:
-  explicit AnsiBbsReader(bool telnet = false) : telnet_(telnet) {}
+  // showsControlPictures: a BBS terminal program that shows the PC's pictures of the control
+  // codes (but BEL, CR and LF); otherwise a VT-style client (PuTTY, telnet in a terminal),
+  // to which every code below 0x20 and 0x7F is a control: they go to the emulator as they
+  // are, and it acts on them.
+  explicit AnsiBbsReader(bool telnet = false, bool showsControlPictures = true)
+      : telnet_(telnet), showsControlPictures_(showsControlPictures) {}
 
   // The bytes as UTF-8 for libvterm; sequences cut short are finished by the next call.
   std::string Feed(std::string_view bytes);
@@ -26,6 +31,7 @@ class AnsiBbsReader {
   void Advance();
 
   bool telnet_;
+  bool showsControlPictures_;
   std::string pending_;
   int column_ = 1, row_ = 1;
   int scrolls_ = 0;

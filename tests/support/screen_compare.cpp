@@ -101,4 +101,11 @@ std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextS
   return report;
 }
 
+console::TextScreen AsSentToCaller(const console::TextScreen& screen,
+                                   const std::array<std::uint8_t, 256>& glyphs) {
+  console::TextScreen sent = screen;
+  for (std::size_t at = 0; at < sent.bytes.size(); at += 2) sent.bytes[at] = glyphs[sent.bytes[at]];
+  return sent;
+}
+
 }  // namespace testsupport

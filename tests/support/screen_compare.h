@@ -1,6 +1,8 @@
 // Compares what a terminal emulator shows with the text-screen model it should show.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/text_screen.h"
@@ -23,5 +25,10 @@ enum class ExpectedColors {
 // model's top rows are not compared.
 std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
                            ExpectedColors colors, int scrolledRows = 0);
+
+// The model as a door's caller sees it: each cell's code through the door's table of what
+// it sends (console::AnsiBbsGlyphs or console::PrintableGlyphs).
+console::TextScreen AsSentToCaller(const console::TextScreen& screen,
+                                   const std::array<std::uint8_t, 256>& glyphs);
 
 }  // namespace testsupport

@@ -3,7 +3,10 @@
 // as BBS terminals do.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "applyform/shell.h"
 #include "console/console.h"
@@ -22,20 +25,13 @@ using console::AnsiBbsWriter;
 using console::CursorState;
 using console::TextScreen;
 
-// The model as a BBS terminal can show it: the few codes it would act on go out as the
-// pictures the writer puts in their place.
-TextScreen AsSent(const TextScreen& screen) {
-  TextScreen sent = screen;
-  for (std::size_t at = 0; at < sent.bytes.size(); at += 2) {
-    sent.bytes[at] = console::AnsiBbsGlyphs[sent.bytes[at]];
-  }
-  return sent;
-}
-
-// A caller's screen: the writer's bytes through the reader into the emulator.
+// A caller's screen: the writer's bytes through the reader into the emulator. raw: a BBS
+// terminal that shows the control codes' pictures; otherwise a VT-style client.
 struct CallerScreen {
+  explicit CallerScreen(bool raw = true) : writer(raw), reader(false, raw), raw(raw) {}
   AnsiBbsWriter writer;
   testsupport::AnsiBbsReader reader;
+  bool raw;
   testsupport::VirtualTerminal terminal{80, 25};
   std::string bytes;
 
@@ -46,8 +42,11 @@ struct CallerScreen {
   }
   // Empty when the caller sees the model, its cursor included.
   std::string Mismatch(const TextScreen& screen, const CursorState& cursor) const {
-    std::string report = testsupport::ScreenMismatch(terminal, AsSent(screen),
-                                                     testsupport::ExpectedColors::AnsiBold);
+    std::string report = testsupport::ScreenMismatch(
+        terminal,
+        testsupport::AsSentToCaller(screen,
+                                    raw ? console::AnsiBbsGlyphs : console::PrintableGlyphs),
+        testsupport::ExpectedColors::AnsiBold);
     if (terminal.CursorVisible() != cursor.Visible()) report += " cursor visibility differs;";
     if (cursor.Visible() &&
         (terminal.CursorColumn() != cursor.column || terminal.CursorRow() != cursor.row)) {
@@ -64,6 +63,7 @@ struct CallerScreen {
 // bring the caller's screen to exactly the model.
 class CheckingTrace final : public console::Trace {
  public:
+  explicit CheckingTrace(bool raw) : caller(raw) {}
   void Event(std::int64_t, std::string_view event) override {
     if (console == nullptr || !(event.starts_with("delay") || event.starts_with("key"))) return;
     ++updates;
@@ -82,37 +82,92 @@ class CheckingTrace final : public console::Trace {
 
 class DoorWriterRun : public testsupport::InTempDirectory {};
 
-// Menu moves, a document scrolled every way, the whole form with characters a BBS terminal
-// would act on (BEL's, SUB's and ESC's pictures, typed as codes), the exit screen.
+// Menu moves, a document scrolled every way (its header's arrows among them), the whole form
+// with control codes typed into a field, the exit screen: to a BBS terminal that shows the
+// control codes' pictures and to a VT-style client, to which each is a control.
 TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
   std::string keys = "Right Right Enter Down Down PgDn End PgUp Home Up Esc Left Left Enter";
-  keys += " \"Zed\" code:26 code:27 Backspace code:1 code:130 Enter";
+  keys += " \"Zed\" code:26 code:27 Backspace code:1 code:130 code:11 code:12 code:24 Enter";
   for (int field = 2; field <= 30; ++field) keys += " \"f" + std::to_string(field) + "\" Enter";
   keys += " \"ZED\" Enter Left Enter";
-  console::HeadlessDisplay display;
-  console::VirtualClock clock;
-  CheckingTrace trace;
-  console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
-  console::Console console(display, clock, script, &trace);
-  trace.console = &console;
-  const int code = testsupport::ExitCodeOf([&] { applyform::RunProgram(console); });
-  ASSERT_EQ(code, 0) << "the script should reach Quit!";
-  trace.caller.Show(console.Screen(), console.Cursor());
-  EXPECT_EQ(trace.failures, "");
-  EXPECT_EQ(trace.caller.Mismatch(console.Screen(), console.Cursor()), "") << "the exit screen";
-  EXPECT_GT(trace.updates, 100);
-  // No control code a BBS terminal acts on goes out as a cell, and ESC only starts a CSI.
-  const std::string& bytes = trace.caller.bytes;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const auto byte = static_cast<std::uint8_t>(bytes[at]);
-    EXPECT_TRUE(byte != 0 && byte != 8 && byte != 9 && byte != 10 && byte != 12 && byte != 13 &&
-                byte != 26)
-        << "control code " << int(byte) << " at byte " << at;
-    if (byte == 0x1B) {
-      EXPECT_EQ(bytes.substr(at + 1, 1), "[") << "at byte " << at;
+  for (const bool raw : {true, false}) {
+    SCOPED_TRACE(raw ? "BBS terminal" : "VT-style client");
+    const std::filesystem::path run = raw ? "bbs" : "vt";
+    std::filesystem::create_directory(run);
+    std::filesystem::current_path(run);
+    console::HeadlessDisplay display;
+    console::VirtualClock clock;
+    CheckingTrace trace(raw);
+    console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
+    console::Console console(display, clock, script, &trace);
+    trace.console = &console;
+    const int code = testsupport::ExitCodeOf([&] { applyform::RunProgram(console); });
+    std::filesystem::current_path("..");
+    ASSERT_EQ(code, 0) << "the script should reach Quit!";
+    trace.caller.Show(console.Screen(), console.Cursor());
+    EXPECT_EQ(trace.failures, "");
+    EXPECT_EQ(trace.caller.Mismatch(console.Screen(), console.Cursor()), "") << "the exit screen";
+    EXPECT_GT(trace.updates, 100);
+    // No control code the client acts on goes out as a cell, and ESC only starts a CSI.
+    const std::string& bytes = trace.caller.bytes;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      const auto byte = static_cast<std::uint8_t>(bytes[at]);
+      if (raw) {
+        EXPECT_TRUE(byte != 0 && byte != 8 && byte != 9 && byte != 10 && byte != 12 && byte != 13 &&
+                    byte != 26)
+            << "control code " << int(byte) << " at byte " << at;
+      } else {
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == 0x1B)
+            << "control code " << int(byte) << " at byte " << at;
+      }
+      if (byte == 0x1B) {
+        EXPECT_EQ(bytes.substr(at + 1, 1), "[") << "at byte " << at;
+      }
+    }
+    EXPECT_TRUE(std::filesystem::exists(run / "ZED-vnt!.app"));
+  }
+}
+
+// Each control code and DEL as a cell: to a VT-style client the one printable byte of its
+// look-alike, to a BBS terminal that shows their pictures the code itself but for the few it
+// acts on. Either way the cell after it stays in its column.
+TEST(DoorWriter, ControlCodesAsCells) {
+  std::vector<int> codes;
+  for (int code = 0; code < 0x20; ++code) codes.push_back(code);
+  codes.push_back(0x7F);
+  const std::string acted = std::string("\x07\x08\x09\x0a\x0c\x0d\x1a\x1b", 8);
+  for (const bool raw : {false, true}) {
+    for (const int code : codes) {
+      TextScreen screen{};
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) screen.SetCell(column, row, {' ', 0x07});
+      }
+      const CursorState hidden{1, 1, console::CursorShapeHidden};
+      CallerScreen caller(raw);
+      caller.Show(screen, hidden);
+      screen.SetCell(10, 3, {static_cast<std::uint8_t>(code), 0x07});
+      screen.SetCell(11, 3, {'x', 0x07});
+      const std::string before = caller.bytes;
+      caller.Show(screen, hidden);
+      const std::string update = caller.bytes.substr(before.size());
+      const std::uint8_t sent = (raw ? console::AnsiBbsGlyphs : console::PrintableGlyphs)[code];
+      EXPECT_EQ(update, "\x1b[3;10H" + std::string(1, static_cast<char>(sent)) + "x")
+          << (raw ? "raw " : "vt ") << code;
+      if (raw) {
+        EXPECT_EQ(sent == code,
+                  code != 0 && acted.find(static_cast<char>(code)) == std::string::npos)
+            << code;
+      } else {
+        EXPECT_TRUE(sent >= 0x20 && sent != 0x7F) << code;
+      }
+      EXPECT_EQ(caller.Mismatch(screen, hidden), "") << (raw ? "raw " : "vt ") << code;
     }
   }
-  EXPECT_TRUE(std::filesystem::exists("ZED-vnt!.app"));
+  // The arrows of a document's header.
+  EXPECT_EQ(console::PrintableGlyphs[0x18], '^');
+  EXPECT_EQ(console::PrintableGlyphs[0x19], 'v');
+  EXPECT_EQ(console::PrintableGlyphs[0x1A], '>');
+  EXPECT_EQ(console::PrintableGlyphs[0x1B], '<');
 }
 
 // Column 80 of row 25 is drawn by inserting it from column 79: no scroll, on its own or as
