@@ -31,8 +31,9 @@ function(add_program_module target file_name)
     LIBRARY_OUTPUT_DIRECTORY ${MODULE_BUILD_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
-  # Only the entry point and the tag are exported; every symbol must be found at link time.
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  # Only the entry point and the tag are exported. (Undefined symbols are not refused at link
+  # time: a sanitizer's run-time is the program's. The loader binds them all at dlopen.)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
   target_compile_definitions(${target} PRIVATE MODULE_ABI="${abi}")
   target_compile_definitions(${arg_LOADER} PRIVATE MODULE_ABI="${abi}"
                              MODULE_FILE_NAME="${file_name}.so")

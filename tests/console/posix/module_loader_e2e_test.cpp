@@ -82,18 +82,19 @@ class DoorRun {
     ::waitpid(pid_, nullptr, 0);
     ::close(caller_);
   }
-  // Reads until the first screen has come and the line has been quiet for a moment.
-  std::size_t ReadFirstScreen() {
+  // Reads until the first screen has come (more than `bytes`; the door may ask the caller's
+  // terminal first and wait for its answer) and the line has been quiet for a moment.
+  std::size_t ReadFirstScreen(std::size_t bytes) {
     std::size_t received = 0;
     const std::int64_t deadline = testsupport::NowMs() + testsupport::DefaultTimeoutMs;
     while (testsupport::NowMs() < deadline) {
       pollfd in{caller_, POLLIN, 0};
-      if (::poll(&in, 1, received > 0 ? 300 : 1000) <= 0) {
-        if (received > 0) break;
+      if (::poll(&in, 1, 300) <= 0) {
+        if (received > bytes) break;
         continue;
       }
-      char bytes[4096];
-      const ssize_t count = ::read(caller_, bytes, sizeof bytes);
+      char buffer[4096];
+      const ssize_t count = ::read(caller_, buffer, sizeof buffer);
       if (count <= 0) break;
       received += static_cast<std::size_t>(count);
     }
@@ -124,7 +125,7 @@ TEST(WindowModule, RunsWithoutAWindowMapNoneOfTheWindowsLibraries) {
   }
   {
     DoorRun door(directory.Path());
-    ASSERT_GT(door.ReadFirstScreen(), 1000u) << "the door sent no first screen";
+    ASSERT_GT(door.ReadFirstScreen(1000), 1000u) << "the door sent no first screen";
     runs.push_back({"applyform --door", testsupport::MappedLibraries(door.Pid())});
   }
   const testsupport::RunMaps headless = testsupport::RunAndListMappedAtExit(
