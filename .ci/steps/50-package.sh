@@ -28,7 +28,6 @@ lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "-- contents"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/applyform ./usr/bin/comicshow \
-            ./usr/lib/vantornet/applyform-window.so ./usr/lib/vantornet/comicshow-window.so \
             ./usr/share/man/man1/applyform.1.gz ./usr/share/man/man1/comicshow.1.gz \
             ./usr/share/applications/applyform.desktop ./usr/share/applications/comicshow.desktop \
             ./usr/share/icons/hicolor/128x128/apps/applyform.png \
@@ -50,6 +49,10 @@ for doc in docs/*.md README.md screens/README.md; do
   esac
   grep -qxF "$file" <<<"$contents" || fail "$doc is not in the package (as $file)"
 done
+# The windows' modules, in the package's private library folder (multiarch or not).
+modules=$(grep -E '^\./usr/lib/([^/]+/)?vantornet/(applyform|comicshow)-window\.so$' <<<"$contents" |
+  sed 's|^\.||')
+[ "$(wc -l <<<"$modules")" -eq 2 ] || fail "the package does not hold both window modules: $modules"
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/vantornet/copyright)
 echo "-- licence"
 [ -f LICENSE ] || fail "no LICENSE at the root"
@@ -96,7 +99,7 @@ systemd-analyze verify /usr/lib/systemd/system/applyform-door.socket ||
 
 # Every library the installed programs load comes from a package that Depends names, so the
 # package also installs where the build's -dev packages are absent.
-for program in /usr/bin/applyform /usr/bin/comicshow /usr/lib/vantornet/*-window.so; do
+for program in /usr/bin/applyform /usr/bin/comicshow $modules; do
   for library in $(objdump -p "$program" | awk '/NEEDED/ {print $2}'); do
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
     [ -n "$path" ] || fail "$program: $library not found"
