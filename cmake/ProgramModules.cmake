@@ -1,11 +1,12 @@
 # The programs' modules: parts loaded at run time from shared objects of their own (the
 # windows, with SDL, X11 and sound behind them), so that a run that does not use them maps
-# none of their libraries. They are installed in LIBDIR/vantornet and built into the same
-# place relative to the programs, so each program finds them from where it is.
+# none of their libraries. They are installed in PREFIX/lib/vantornet (a package's private
+# folder, the same for every prefix, where LIBDIR is multiarch under /usr only) and built
+# into the same place relative to the programs, so each program finds them from where it is.
 include(GNUInstallDirs)
-set(MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/vantornet)
+set(MODULE_INSTALL_DIR lib/vantornet)
 file(RELATIVE_PATH MODULE_DIR_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBDIR}/vantornet)
+     ${CMAKE_INSTALL_PREFIX}/${MODULE_INSTALL_DIR})
 cmake_path(ABSOLUTE_PATH MODULE_DIR_FROM_PROGRAM BASE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
            NORMALIZE OUTPUT_VARIABLE MODULE_BUILD_DIR)
 
