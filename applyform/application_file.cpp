@@ -1,6 +1,5 @@
 #include "applyform/application_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/posix/output_file.h"
 
 namespace applyform {
 
@@ -20,13 +20,9 @@ std::string fileFailure;
 // remembered as a code until the next check looks at it.
 class BufferedFile {
  public:
-  explicit BufferedFile(int fd) : fd_(fd) {}
+  explicit BufferedFile(console::ReplacingFile& file) : file_(file) {}
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;
-  // A halt leaves whatever is still buffered unwritten; the descriptor itself goes.
-  ~BufferedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
   void Write(std::string_view bytes) {
     for (char byte : bytes) {
@@ -42,11 +38,13 @@ class BufferedFile {
     return failedTo_ + " " + name + ": " + cause_;
   }
 
-  // Hands the rest of the buffer over and closes; the error of either is kept.
+  // Hands the rest of the buffer over, closes and puts the file under its name; the error
+  // of either is kept.
   void Close() {
     Flush();
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && error_ == 0) Fail(RuntimeErrorCode(errno), "cannot close", errno);
+    if (const int error = file_.Commit(); error != 0 && error_ == 0) {
+      Fail(RuntimeErrorCode(error), "cannot close", error);
+    }
   }
 
  private:
@@ -56,7 +54,7 @@ class BufferedFile {
     if (error_ != 0 || count == 0) return;
     ssize_t written;
     do {
-      written = ::write(fd_, buffer_.data(), count);
+      written = ::write(file_.Fd(), buffer_.data(), count);
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
       Fail(RuntimeErrorCode(errno), "cannot write", errno);
@@ -73,7 +71,7 @@ class BufferedFile {
                              : "the file system took only part of a write (no room left?)";
   }
 
-  int fd_;
+  console::ReplacingFile& file_;
   std::array<char, WriteBufferBytes> buffer_{};
   std::size_t used_ = 0;
   int error_ = 0;
@@ -153,14 +151,15 @@ void WriteApplicationFile(console::Console& console, const ApplicationAnswers& a
     RuntimeErrorHalt(console, CodeRefusedName, CheckSites[CreateCheck]);
   }
 
-  // Symbolic links of that name are followed, as any program's output to a name would be.
-  const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int openErrno = errno;
-    fileFailure = "cannot create " + *name + ": " + std::strerror(openErrno);
+  // Written beside the name and put in its place, so that a link planted under the name
+  // (in a shared folder) is replaced, not followed. A halt at a failed check leaves what was
+  // written under the name all the same: the file's destructor puts it there.
+  console::ReplacingFile replacing;
+  if (const int openErrno = replacing.Open(*name); openErrno != 0) {
+    fileFailure = "cannot create " + *name + ": " + console::OutputReason(openErrno);
     RuntimeErrorHalt(console, RuntimeErrorCode(openErrno), CheckSites[CreateCheck]);
   }
-  BufferedFile file(fd);
+  BufferedFile file(replacing);
 
   for (std::size_t index = 0; index < FileLines.size(); ++index) {
     file.Write(FileLineText(FileLines[index], answers));

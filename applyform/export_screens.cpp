@@ -13,6 +13,7 @@
 #include "console/export/ansi_art.h"
 #include "console/export/png_writer.h"
 #include "console/export/vga_render.h"
+#include "console/posix/output_file.h"
 #include "screens/catalogue.h"
 
 namespace applyform {
@@ -22,11 +23,8 @@ namespace {
 constexpr std::string_view NetworkName = "Vantornet";
 
 std::string WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return "cannot write " + path.string() + ": " + std::strerror(errno);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  const int error = console::WriteOutputFile(path.string(), bytes);
+  if (error != 0) return "cannot write " + path.string() + ": " + console::OutputReason(error);
   return {};
 }
 
@@ -82,6 +80,17 @@ int ExportScreens(const std::filesystem::path& dir) {
   if (error) {
     std::cerr << "applyform: cannot create " << dir.string() << ": " << error.message() << "\n";
     return ExitUsage;
+  }
+  // Every file the export writes can be written, or nothing is.
+  for (const screens::StoredImage* image : screens::Catalogue()) {
+    for (const char* extension : {".bin", ".ans", ".png"}) {
+      const std::filesystem::path path = dir / (std::string(image->name) + extension);
+      if (const int problem = console::OutputProblem(path.string()); problem != 0) {
+        std::cerr << "applyform: cannot write " << path.string() << ": "
+                  << console::OutputReason(problem) << "\n";
+        return ExitUsage;
+      }
+    }
   }
   for (const screens::StoredImage* image : screens::Catalogue()) {
     const std::string name(image->name);

@@ -20,6 +20,8 @@
 #include "applyform/screenshot.h"
 #include "applyform/shell.h"
 #include "console/console.h"
+#include "console/posix/output_file.h"
+#include "console/posix/posix_tty.h"
 
 namespace {
 
@@ -33,13 +35,31 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-// The screenshot is written at the end, however the run ends; that it can be is made sure
-// of before the run starts (the file is created, or found writable, now).
-std::string CheckScreenshotPath(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot write screenshot " + path + ": " + std::strerror(errno);
-  ::close(fd);
-  return {};
+// Says why an output named on the command line cannot be written later in the run, found
+// before anything is created: so that a run refused at its start leaves no file behind.
+std::string CheckOutput(const char* what, const std::string& path) {
+  const int problem = console::OutputProblem(path);
+  if (problem == 0) return {};
+  return std::string("cannot write ") + what + " " + path + ": " + console::OutputReason(problem);
+}
+
+// Ends in a fault or SIGQUIT, which take their default action: the files the run created
+// and left empty go first.
+void OnFatalSignal(int signalNumber) {
+  console::RemoveEmptyOutputs();
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+// What --help and --version print; 74 with the usual message when standard output cannot
+// take it (closed, a full disk).
+int PrintInformation(const std::string& text, bool outputWasClosed) {
+  errno = EBADF;
+  if (outputWasClosed || std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    return Fail(ExitOutputFailed,
+                std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return 0;
 }
 
 // Flushes and closes the trace; the first failure of any of its writes, in words.
@@ -58,42 +78,52 @@ int main(int argc, char** argv) {
   // and 101), instead of killing the program with the terminal still raw.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // No file the program opens may take the place of a closed standard stream.
+  const unsigned closedAtStart = console::OpenClosedStandardDescriptors();
+  for (int signalNumber : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    std::signal(signalNumber, OnFatalSignal);
+  }
 
   const applyform::ParsedOptions parsed =
       applyform::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) return Fail(ExitUsage, parsed.error + " (see applyform --help)");
   applyform::Options options = *parsed.options;
-  if (options.help) {
-    std::fputs(applyform::UsageText, stdout);
-    return 0;
-  }
+  const bool outputWasClosed = (closedAtStart & 2u) != 0;
+  if (options.help) return PrintInformation(applyform::UsageText, outputWasClosed);
   if (options.version) {
-    std::printf("applyform %s\n%s\n%s\n", APPLYFORM_VERSION, VANTORNET_COPYRIGHT,
-                VANTORNET_LICENSE);
-    return 0;
+    return PrintInformation(std::string("applyform ") + APPLYFORM_VERSION + "\n" +
+                                VANTORNET_COPYRIGHT + "\n" + VANTORNET_LICENSE + "\n",
+                            outputWasClosed);
   }
 
   if (options.exportDir) return applyform::ExportScreens(*options.exportDir);
 
-  if (options.screenshotPath) {
-    const std::string error = CheckScreenshotPath(*options.screenshotPath);
+  for (const auto& [what, path] :
+       {std::pair{"screenshot", options.screenshotPath}, std::pair{"trace", options.tracePath}}) {
+    if (!path) continue;
+    const std::string error = CheckOutput(what, *path);
     if (!error.empty()) return Fail(ExitUsage, error);
-  }
-  std::FILE* traceFile = nullptr;
-  std::unique_ptr<console::FileTrace> trace;
-  if (options.tracePath) {
-    traceFile = std::fopen(options.tracePath->c_str(), "we");
-    if (traceFile == nullptr) {
-      return Fail(ExitUsage,
-                  "cannot write trace " + *options.tracePath + ": " + std::strerror(errno));
-    }
-    trace = std::make_unique<console::FileTrace>(traceFile);
   }
 
   std::string error;
   std::optional<applyform::Frontend> frontend =
       applyform::OpenFrontend(options, std::move(options.keys), error);
   if (!frontend) return Fail(ExitNoDisplay, error);
+
+  // The trace is made once the run can start, so that a run refused before leaves none.
+  std::FILE* traceFile = nullptr;
+  std::unique_ptr<console::FileTrace> trace;
+  if (options.tracePath) {
+    traceFile = console::OpenOutputStream(*options.tracePath);
+    if (traceFile == nullptr) {
+      const int openErrno = errno;
+      frontend->display->Restore();
+      return Fail(ExitUsage, "cannot write trace " + *options.tracePath + ": " +
+                                 console::OutputReason(openErrno));
+    }
+    console::RemoveIfLeftEmpty(*options.tracePath);
+    trace = std::make_unique<console::FileTrace>(traceFile);
+  }
 
   console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
   int exitCode = 0;
@@ -116,6 +146,9 @@ int main(int argc, char** argv) {
     if (frontend->keys->KeyboardTookPart()) frontend->display->AwaitDismissal();
   }
   frontend->display->Restore();
+  // The outputs are written next: a second signal must not cut that short (the displays
+  // that take signals hold them in their Restore already; this covers every display).
+  console::HoldEndingSignals();
   if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
     std::fputs(haltMessage.c_str(), stdout);
     std::fflush(stdout);

@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "applyform/export_screens.h"
 #include "console/cp437.h"
+#include "console/posix/output_file.h"
 
 namespace applyform {
 
@@ -17,10 +17,8 @@ bool EndsWith(const std::string& text, const char* suffix) {
 }
 
 std::string WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return "cannot write screenshot " + path + ": " + std::strerror(errno);
+  const int error = console::WriteOutputFile(path, bytes);
+  if (error != 0) return "cannot write screenshot " + path + ": " + console::OutputReason(error);
   return {};
 }
 

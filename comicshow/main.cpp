@@ -18,18 +18,30 @@
 #include "comicshow/options.h"
 #include "comicshow/show.h"
 #include "comicshow/window/window_module.h"
+#include "console/posix/output_file.h"
 
 namespace {
 
-// Makes sure before the show that a file it will write at a later moment can be written.
-bool CheckWritable(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+// Makes sure before the show that a file it will write at a later moment can be written,
+// creating nothing: a show refused before it starts leaves no file behind.
+bool CheckWritable(const std::filesystem::path& path, bool replacesLinks = false) {
+  if (const int problem = console::OutputProblem(path.string(), replacesLinks); problem != 0) {
+    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(),
+                 console::OutputReason(problem).c_str());
     return false;
   }
-  ::close(fd);
   return true;
+}
+
+// What --help and --version print; 74 with the usual message when standard output cannot
+// take it (closed, a full disk).
+int PrintInformation(const std::string& text, bool outputWasClosed) {
+  errno = EBADF;
+  if (outputWasClosed || std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "comicshow: cannot write to standard output: %s\n", std::strerror(errno));
+    return comicshow::OutputFailedExitCode;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -40,6 +52,8 @@ int main(int argc, char** argv) {
   // it is checked (and is reported) instead of the signal ending the show.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // No file the show opens may take the place of a closed standard stream.
+  const bool outputWasClosed = (console::OpenClosedStandardDescriptors() & 2u) != 0;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
@@ -47,14 +61,11 @@ int main(int argc, char** argv) {
     return UsageExitCode;
   }
   const Options& options = *parsed.options;
-  if (options.help) {
-    std::fputs(UsageText, stdout);
-    return 0;
-  }
+  if (options.help) return PrintInformation(UsageText, outputWasClosed);
   if (options.version) {
-    std::printf("comicshow %s\n%s\n%s\n", COMICSHOW_VERSION, VANTORNET_COPYRIGHT,
-                VANTORNET_LICENSE);
-    return 0;
+    return PrintInformation(std::string("comicshow ") + COMICSHOW_VERSION + "\n" +
+                                VANTORNET_COPYRIGHT + "\n" + VANTORNET_LICENSE + "\n",
+                            outputWasClosed);
   }
 
   // The record directory first: a trace may be asked for inside it.
@@ -71,13 +82,17 @@ int main(int argc, char** argv) {
       return UsageExitCode;
     }
     for (const char* name : RecordedFileNames) {
-      if (!CheckWritable(directory / name)) return UsageExitCode;
+      if (!CheckWritable(directory / name, true)) return UsageExitCode;
     }
   }
 
+  if (!options.traceFile.empty() && !CheckWritable(options.traceFile)) return UsageExitCode;
+
   std::unique_ptr<Trace> trace;
   if (!options.traceFile.empty()) {
-    trace = std::make_unique<Trace>(options.traceFile);
+    // Opened without waiting for a named pipe's reader (one with none fails at once).
+    std::FILE* file = console::OpenOutputStream(options.traceFile);
+    trace = std::make_unique<Trace>(file, file == nullptr ? errno : 0);
     if (!trace->Ok()) {
       std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                    std::strerror(trace->Error()));

@@ -164,6 +164,8 @@ void Console::Accept(const InputEvent& event) {
       buffer_.push_back({0, 0});
       break;
     case InputEvent::Kind::Terminate:
+      // A Ctrl-Break that came first is the cause the run ends with.
+      CheckBreak();
       HaltProgram(event.exitCode);
   }
 }

@@ -1,6 +1,7 @@
 #include "console/key_script.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,14 @@ std::string ReadKeyScriptFile(const std::string& path) {
   if (S_ISREG(status.st_mode) &&
       static_cast<std::uintmax_t>(status.st_size) > MaxKeyScriptFileBytes) {
     throw fail(tooBig);
+  }
+  if (S_ISFIFO(status.st_mode)) {
+    // A pipe whose writer has not come yet: wait for it (read would find the end at once).
+    // Linux reports no hang-up on a pipe no writer has opened since this open.
+    pollfd waiting{fd, POLLIN, 0};
+    while (::poll(&waiting, 1, -1) < 0) {
+      if (errno != EINTR) throw fail(std::strerror(errno));
+    }
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Read one byte past the limit: a pipe, or a file still growing, says its size only so.

@@ -1,8 +1,8 @@
-// bench_terminal [--idle-seconds N] [--moves N] [--samples N]: runs applyform in an 80x25
-// pseudo-terminal read by libvterm and prints figures measured from outside the program:
-// the bytes of each update beside those of an ncurses program painting the same frames,
-// wake-ups and CPU while waiting for a key, the length of consecutive menu moves against
-// the model, and how soon a key's first byte of picture comes back.
+// bench_terminal [--idle-seconds N] [--moves N] [--samples N] [--size COLUMNSxROWS]
+// [--bytes-only]: runs applyform in a pseudo-terminal (80x25 unless --size) read by libvterm and
+// prints figures measured from outside the program: the bytes of each update beside those of an
+// ncurses program painting the same frames, wake-ups and CPU while waiting for a key, the length of
+// consecutive menu moves against the model, and how soon a key's first byte of picture comes back.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -31,6 +31,9 @@ namespace {
 using testsupport::ExpectedColors;
 using testsupport::PtyOptions;
 using testsupport::PtySession;
+
+// The pseudo-terminal's size for the byte counts (--size).
+int terminalColumns = 80, terminalRows = 25;
 
 // Quiet long enough that a move (a frame every 80 ms) is surely over.
 constexpr int SettledMs = 400;
@@ -151,6 +154,8 @@ void Bytes(const std::vector<Step>& steps, const bench::FrameGroups& groups, boo
   {
     PtyOptions options;
     options.colorTerm = direct ? "truecolor" : "";
+    options.columns = terminalColumns;
+    options.rows = terminalRows;
     PtySession session(APPLYFORM_BINARY, options);
     Settle(session);
     std::size_t mark = 0;
@@ -180,6 +185,8 @@ void Bytes(const std::vector<Step>& steps, const bench::FrameGroups& groups, boo
     options.locale = "C.UTF-8";
     options.arguments = {file.string()};
     if (direct) options.arguments.push_back("--direct");
+    options.columns = terminalColumns;
+    options.rows = terminalRows;
     PtySession session(NCURSES_REFERENCE_BINARY, options);
     Settle(session, 200);  // its set-up strings are not part of any update
     std::size_t mark = session.Output().size();
@@ -200,7 +207,7 @@ void Bytes(const std::vector<Step>& steps, const bench::FrameGroups& groups, boo
     session.WaitForExit();
     std::filesystem::remove(file);
   }
-  std::printf("bytes per update, %s (ncurses: TERM=%s):\n",
+  std::printf("bytes per update in %dx%d, %s (ncurses: TERM=%s):\n", terminalColumns, terminalRows,
               direct ? "TERM=xterm-256color COLORTERM=truecolor" : "TERM=xterm-256color",
               direct ? "xterm-direct" : "xterm-256color");
   std::printf("  %-34s %9s %8s %6s\n", "update", "applyform", "ncurses", "ratio");
@@ -430,10 +437,11 @@ void Escape() {
 
 int main(int argc, char** argv) {
   int idleSeconds = 10, moves = 20, samples = 40;
-  const option longOptions[] = {{"idle-seconds", required_argument, nullptr, 'i'},
-                                {"moves", required_argument, nullptr, 'm'},
-                                {"samples", required_argument, nullptr, 's'},
-                                {nullptr, 0, nullptr, 0}};
+  bool bytesOnly = false;
+  const option longOptions[] = {
+      {"idle-seconds", required_argument, nullptr, 'i'}, {"moves", required_argument, nullptr, 'm'},
+      {"samples", required_argument, nullptr, 's'},      {"size", required_argument, nullptr, 'z'},
+      {"bytes-only", no_argument, nullptr, 'b'},         {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
     switch (c) {
       case 'i':
@@ -445,9 +453,21 @@ int main(int argc, char** argv) {
       case 's':
         samples = std::max(1, std::atoi(optarg));
         break;
+      case 'z':
+        if (std::sscanf(optarg, "%dx%d", &terminalColumns, &terminalRows) != 2 ||
+            terminalColumns < 80 || terminalRows < 25 || terminalColumns > 500 ||
+            terminalRows > 500) {
+          std::fprintf(stderr, "bench_terminal: --size takes COLUMNSxROWS, at least 80x25\n");
+          return 2;
+        }
+        break;
+      case 'b':
+        bytesOnly = true;
+        break;
       default:
         std::fprintf(stderr,
-                     "usage: bench_terminal [--idle-seconds N] [--moves N] [--samples N]\n");
+                     "usage: bench_terminal [--idle-seconds N] [--moves N] [--samples N] "
+                     "[--size COLUMNSxROWS] [--bytes-only]\n");
         return 2;
     }
   }
@@ -460,6 +480,7 @@ int main(int argc, char** argv) {
   }
   Bytes(steps, groups, false);
   Bytes(steps, groups, true);
+  if (bytesOnly) return 0;
   Idle(idleSeconds);
   Moves(moves);
   Latency(samples);

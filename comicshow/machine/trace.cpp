@@ -16,8 +16,8 @@ std::string FormatSampleTimeMs(std::int64_t sample) {
   return text;
 }
 
-Trace::Trace(const std::string& path) : file_(std::fopen(path.c_str(), "we")) {
-  if (!file_) error_ = errno;
+Trace::Trace(std::FILE* file, int openErrno) : file_(file) {
+  if (!file_) error_ = openErrno != 0 ? openErrno : EIO;
 }
 
 Trace::~Trace() {

@@ -13,8 +13,9 @@ std::string FormatSampleTimeMs(std::int64_t sample);
 
 class Trace {
  public:
-  // Opens `path` for writing; Ok() tells whether that worked.
-  explicit Trace(const std::string& path);
+  // Writes into file, which it closes; Ok() tells whether it was opened (openErrno says why
+  // not).
+  Trace(std::FILE* file, int openErrno);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;

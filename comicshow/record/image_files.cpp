@@ -1,13 +1,11 @@
 #include "comicshow/record/image_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "comicshow/machine/speaker.h"
+#include "console/posix/output_file.h"
 
 namespace comicshow {
 
@@ -25,26 +24,23 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens path to be written from its start. A regular file of this user's with no other
-// name is removed and made anew with the same permissions rather than truncated: on ext4,
-// truncating a file written moments before (a recording made again into the same
-// directory), or renaming another over it, makes the file system write the old data out
-// first, which took longer than the whole show. Anything else (a link to a device, a file
-// with other names or of another owner, one in a directory this user cannot change) is
-// truncated as before, so that it stays what it is.
-File OpenAnew(const std::string& path) {
-  struct stat old {};
-  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-      old.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0) {
-    const mode_t mode = old.st_mode & 07777;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      ::fchmod(fd, mode);  // what the umask took away, the old file had
-      if (std::FILE* file = ::fdopen(fd, "wb")) return File(file);
-      ::close(fd);
-    }
+// Closes the stream and puts the file under its name; errno says why when either fails.
+bool Finish(File file, console::ReplacingFile& replacing) {
+  const bool closed = std::fclose(file.release()) == 0;
+  const int closeErrno = errno;
+  const int error = replacing.Commit();
+  if (!closed) errno = closeErrno;
+  if (closed && error != 0) errno = error;
+  return closed && error == 0;
+}
+
+// The file that will be put under path once written; nothing, with errno, if it cannot be.
+File OpenReplacing(const std::string& path, console::ReplacingFile& replacing) {
+  if (const int error = replacing.Open(path); error != 0) {
+    errno = error;
+    return File();
   }
-  return File(std::fopen(path.c_str(), "wb"));
+  return File(replacing.Stream());
 }
 
 // Appends `value` as `bytes` bytes, least significant first, as RIFF stores numbers.
@@ -203,12 +199,13 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen, const PngSetting
 }
 
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
-  File file = OpenAnew(path);
+  console::ReplacingFile replacing;
+  File file = OpenReplacing(path, replacing);
   if (!file) return false;
   const std::vector<std::uint8_t> png = EncodeScreenPng(screen, PngSettings{});
   if (png.empty()) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-  return written && std::fflush(file.get()) == 0;
+  return written && Finish(std::move(file), replacing);
 }
 
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
@@ -239,11 +236,12 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
     }
     data = swapped.data();
   }
-  File file = OpenAnew(path);
+  console::ReplacingFile replacing;
+  File file = OpenReplacing(path, replacing);
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
                        std::fwrite(data, 1, dataBytes, file.get()) == dataBytes;
-  return written && std::fflush(file.get()) == 0;
+  return written && Finish(std::move(file), replacing);
 }
 
 }  // namespace comicshow

@@ -61,7 +61,8 @@ constexpr char SignalByte = 's';
 constexpr char StopByte = 'q';
 
 extern "C" void NoteSignal(int signalNumber) {
-  pendingSignal = signalNumber;
+  // The first request is the cause the show ends with; later ones are only noted.
+  if (pendingSignal == 0) pendingSignal = signalNumber;
   if (signalPipe[1] >= 0) {
     const int savedErrno = errno;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &SignalByte, 1);

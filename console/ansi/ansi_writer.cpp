@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/ansi/ansi_cells.h"
 #include "console/ansi/escape_codes.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 
 namespace console {
+
+using ansi_cells::Csi;
+using ansi_cells::GlyphOf;
+using ansi_cells::Shows;
+using ansi_cells::ShowsNoInk;
+using ansi_cells::UnderCursor;
 
 namespace {
 
@@ -42,53 +49,23 @@ constexpr int MaxResentCells = 3;
 constexpr int EraseLineWorthCells = 3;
 constexpr int EraseCharactersWorthCells = 10;
 
-// Fewest cells a scroll must save to be worth trying (it costs 10-16 bytes), and how many
-// of the most promising are tried.
-constexpr int ScrollWorthCells = 8;
-constexpr std::size_t ScrollsTried = 4;
-
-// Glyphs with no foreground pixels: the colour they are drawn in cannot be seen.
-constexpr bool ShowsNoInk(char32_t glyph) {
-  return glyph == U' ' || glyph == U'\u00A0';
-}
-
-bool UnderCursor(const CursorState& cursor, int column, int row) {
-  return cursor.Visible() && cursor.column == column && cursor.row == row;
-}
-
-char32_t GlyphOf(TextCell cell) {
-  return Cp437Unicode[cell.character];
-}
-
-std::string Csi(int count, char final) {
-  std::string out = "\x1b[";
-  if (count != 1) AppendNumber(out, count);
-  out += final;
-  return out;
-}
-
 }  // namespace
 
 std::uint8_t Nearest256(int cgaColor) {
   return Nearest256Table[static_cast<std::size_t>(cgaColor & 0x0F)];
 }
 
-namespace {
-
-// Whether a cell the terminal shows already shows this model cell. A terminal's cursor is
-// drawn from the colours of the cell beneath it, so there even a blank's foreground counts.
-template <typename Shown>
-bool Shows(const Shown& shown, TextCell want, bool cursorHere) {
-  const char32_t glyph = GlyphOf(want);
-  return shown.glyph == glyph && shown.background == Background(want.attribute) &&
-         ((ShowsNoInk(glyph) && !cursorHere) || shown.foreground == Foreground(want.attribute));
-}
-
-}  // namespace
-
 void AnsiWriter::Invalidate() {
   valid_ = false;
   state_ = State{};
+}
+
+void AnsiWriter::SetTerminalSize(int columns, int rows) {
+  const bool wider = columns > ScreenColumns, taller = rows > ScreenRows;
+  if (wider == wider_ && taller == taller_) return;
+  wider_ = wider;
+  taller_ = taller;
+  Invalidate();
 }
 
 void AnsiWriter::MoveTo(std::string& out, int column, int row) {
@@ -170,7 +147,8 @@ void AnsiWriter::HideCursorWhileDrawing(std::string& out) {
 void AnsiWriter::Erase(std::string& out, int column, int row, int count, int background) {
   MoveTo(out, column, row);
   SetColors(out, std::nullopt, background);
-  out += column + count > ScreenColumns ? std::string("\x1b[K") : Csi(count, 'X');
+  // An erase to the end of the line would reach past column 80 on a wider terminal.
+  out += column + count > ScreenColumns && !wider_ ? std::string("\x1b[K") : Csi(count, 'X');
   const ShownCell blank{U' ', static_cast<std::int8_t>(state_.foreground.value_or(-1)),
                         static_cast<std::int8_t>(background)};
   for (int i = 0; i < count && column + i <= ScreenColumns; ++i) {
@@ -235,7 +213,8 @@ void AnsiWriter::DrawRow(std::string& out, const TextScreen& screen, const Curso
         if (!shows(end)) lastWrong = end;
       }
       const int span = lastWrong - column + 1;
-      if (end == ScreenColumns && span > EraseLineWorthCells) {
+      if (end == ScreenColumns && span > EraseLineWorthCells &&
+          (!wider_ || features_.eraseCharacters)) {
         Erase(out, column, row, ScreenColumns - column + 1, background);
         break;
       }
@@ -399,177 +378,53 @@ void AnsiWriter::PlaceCursor(std::string& out, const CursorState& cursor) {
   }
 }
 
-// For each distance up and down, the region whose rows, moved so far, would show the most
-// cells of the new screen that the terminal does not show now, counting the rows a scroll
-// blanks as lost; the most promising first.
-std::vector<AnsiWriter::Scroll> AnsiWriter::FindScrolls(const TextScreen& screen,
-                                                        const CursorState& cursor) const {
-  std::vector<std::pair<int, Scroll>> found;
-  if (!features_.scrollRegion || !(features_.scrollUpDown || features_.deleteInsertLine)) {
-    return {};
-  }
-  // right[row][ScreenRows + shift]: cells of the new row shown by the terminal's row + shift.
-  std::array<std::array<int, 2 * ScreenRows + 1>, ScreenRows + 1> right{};
-  for (int row = 1; row <= ScreenRows; ++row) {
-    for (int shift = 1 - row; shift <= ScreenRows - row; ++shift) {
-      int count = 0;
-      for (int column = 1; column <= ScreenColumns; ++column) {
-        count += Shows(state_.Cell(column, row + shift), screen.Cell(column, row),
-                       UnderCursor(cursor, column, row));
-      }
-      right[static_cast<std::size_t>(row)][static_cast<std::size_t>(ScreenRows + shift)] = count;
-    }
-  }
-  auto at = [&](int row, int shift) {
-    return right[static_cast<std::size_t>(row)][static_cast<std::size_t>(ScreenRows + shift)];
-  };
-  auto lost = [&](int from, int to) {
-    int sum = 0;
-    for (int row = from; row <= to; ++row) sum += at(row, 0);
-    return sum;
-  };
-
-  for (int lines = 1; lines < ScreenRows; ++lines) {
-    std::optional<Scroll> best;
-    int bestGain = ScrollWorthCells;
-    // Up: new rows top..end come from top+lines..end+lines; end+1..end+lines are blanked.
-    int run = 0, start = 1;
-    for (int end = 1; end + lines <= ScreenRows; ++end) {
-      if (run <= 0) {
-        run = 0;
-        start = end;
-      }
-      run += at(end, lines) - at(end, 0);
-      const int gain = run - lost(end + 1, end + lines);
-      // The whole screen scrolled up would fill the user's scrollback with old frames.
-      const bool wholeScreen = start == 1 && end + lines == ScreenRows;
-      if (gain > bestGain && (!wholeScreen || features_.deleteInsertLine)) {
-        bestGain = gain;
-        best = Scroll{start, end + lines, lines};
-      }
-    }
-    if (best) found.emplace_back(bestGain, *best);
-    best.reset();
-    bestGain = ScrollWorthCells;
-    // Down: new rows begin..bottom come from begin-lines..bottom-lines; begin-lines..begin-1
-    // are blanked.
-    run = 0;
-    int bottom = ScreenRows;
-    for (int begin = ScreenRows; begin - lines >= 1; --begin) {
-      if (run <= 0) {
-        run = 0;
-        bottom = begin;
-      }
-      run += at(begin, -lines) - at(begin, 0);
-      const int gain = run - lost(begin - lines, begin - 1);
-      if (gain > bestGain) {
-        bestGain = gain;
-        best = Scroll{begin - lines, bottom, -lines};
-      }
-    }
-    if (best) found.emplace_back(bestGain, *best);
-  }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<Scroll> scrolls;
-  for (std::size_t i = 0; i < found.size() && i < ScrollsTried; ++i) {
-    scrolls.push_back(found[i].second);
-  }
-  return scrolls;
-}
-
-void AnsiWriter::ApplyScroll(std::string& out, const Scroll& scroll, const TextScreen& screen) {
-  HideCursorWhileDrawing(out);
-  const int lines = std::abs(scroll.lines);
-  const bool up = scroll.lines > 0;
-  const int blankFrom = up ? scroll.bottom - lines + 1 : scroll.top;
-  const int blankTo = blankFrom + lines - 1;
-  if (features_.backgroundColorErase) {
-    // The rows the scroll blanks come in the background most of their blanks want.
+void AnsiWriter::ClearTerminal(std::string& out, const TextScreen& screen) {
+  state_ = State{};
+  // Default colours first; then, where erasing fills with the current background, the
+  // background most blanks want, so the erase draws them all.
+  out += "\x1b[0m";
+  std::optional<int> fill;
+  if (features_.backgroundColorErase && (!wider_ || features_.eraseCharacters)) {
     std::array<int, 8> blanks{};
-    for (int row = blankFrom; row <= blankTo; ++row) {
+    for (int row = 1; row <= ScreenRows; ++row) {
       for (int column = 1; column <= ScreenColumns; ++column) {
         const TextCell cell = screen.Cell(column, row);
         if (GlyphOf(cell) == U' ') ++blanks[static_cast<std::size_t>(Background(cell.attribute))];
       }
     }
     const auto most = std::max_element(blanks.begin(), blanks.end());
-    if (*most > 0) SetColors(out, std::nullopt, static_cast<int>(most - blanks.begin()));
+    if (*most > 0) fill = static_cast<int>(most - blanks.begin());
   }
-  const bool wholeScreen = scroll.top == 1 && scroll.bottom == ScreenRows;
-  if (scroll.bottom == ScreenRows && features_.deleteInsertLine) {
-    // Down to the last row no region is needed: lines deleted at the top pull the rest up,
-    // lines inserted there push the rest down and off the bottom. (Deleted lines, unlike
-    // lines scrolled off the whole screen, do not land in the terminal's scrollback.)
-    MoveTo(out, 1, scroll.top);
-    out += Csi(lines, up ? 'M' : 'L');
+  if (fill && wider_) {
+    // The whole terminal in its default colours, then the picture's 80 columns of each row
+    // erased in the fill.
+    out += "\x1b[H\x1b[2J";
+    state_.at = std::pair{1, 1};
+    SetColors(out, std::nullopt, *fill);
+    for (int row = 1; row <= ScreenRows; ++row) {
+      MoveTo(out, 1, row);
+      out += Csi(ScreenColumns, 'X');
+    }
   } else {
-    if (!wholeScreen) {
-      // DECSTBM. It takes the cursor home on most terminals, but not in every one's
-      // origin mode: where the cursor stands is left unknown.
+    if (fill) SetColors(out, std::nullopt, *fill);
+    out += "\x1b[H\x1b[2J";
+    state_.at = std::pair{1, 1};
+    if (fill && taller_) {
+      // The rows below the picture back in the terminal's default colours.
       out += "\x1b[";
-      AppendNumber(out, scroll.top);
-      out += ';';
-      AppendNumber(out, scroll.bottom);
-      out += 'r';
-      state_.at.reset();
-    }
-    if (features_.scrollUpDown) {
-      out += Csi(lines, up ? 'S' : 'T');
-    } else {
-      MoveTo(out, 1, scroll.top);
-      out += Csi(lines, up ? 'M' : 'L');
-    }
-    if (!wholeScreen) {
-      out += "\x1b[r";  // the whole screen again
+      AppendNumber(out, ScreenRows + 1);
+      out += "H\x1b[49m\x1b[J";
+      state_.background.reset();
       state_.at.reset();
     }
   }
-
-  // The same moves in what the terminal is known to show.
-  auto copyRow = [&](int to, int from) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      state_.Cell(column, to) = state_.Cell(column, from);
-    }
-  };
-  if (up) {
-    for (int row = scroll.top; row < blankFrom; ++row) copyRow(row, row + lines);
-  } else {
-    for (int row = scroll.bottom; row > blankTo; --row) copyRow(row, row - lines);
-  }
-  const ShownCell blank{U' ', static_cast<std::int8_t>(state_.foreground.value_or(-1)),
-                        static_cast<std::int8_t>(
-                            features_.backgroundColorErase ? state_.background.value_or(-1) : -1)};
-  for (int row = blankFrom; row <= blankTo; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) state_.Cell(column, row) = blank;
-  }
+  state_.cells.fill({U' ', -1, static_cast<std::int8_t>(fill.value_or(-1))});
 }
 
 std::string AnsiWriter::Update(const TextScreen& screen, const CursorState& cursor) {
   std::string out;
   if (!valid_) {
-    state_ = State{};
-    // Default colours first; then, where erasing fills with the current background, the
-    // background most blanks want, so the erase draws them all.
-    out += "\x1b[0m";
-    std::optional<int> fill;
-    if (features_.backgroundColorErase) {
-      std::array<int, 8> blanks{};
-      for (int row = 1; row <= ScreenRows; ++row) {
-        for (int column = 1; column <= ScreenColumns; ++column) {
-          const TextCell cell = screen.Cell(column, row);
-          if (GlyphOf(cell) == U' ') ++blanks[static_cast<std::size_t>(Background(cell.attribute))];
-        }
-      }
-      const auto most = std::max_element(blanks.begin(), blanks.end());
-      if (*most > 0) {
-        fill = static_cast<int>(most - blanks.begin());
-        SetColors(out, std::nullopt, *fill);
-      }
-    }
-    out += "\x1b[H\x1b[2J";
-    state_.at = std::pair{1, 1};
-    state_.cells.fill({U' ', -1, static_cast<std::int8_t>(fill.value_or(-1))});
+    ClearTerminal(out, screen);
     valid_ = true;
   } else if (const std::vector<Scroll> scrolls = FindScrolls(screen, cursor); !scrolls.empty()) {
     // Each way, and the shortest wins: the picture is the same.

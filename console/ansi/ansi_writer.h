@@ -75,6 +75,12 @@ class AnsiWriter {
   // Forget what the terminal shows (after a resize or anything else that spoiled it).
   void Invalidate();
 
+  // The terminal's own size (80x25 until told). On a larger terminal the picture keeps to
+  // its top left 80x25 cells: everything beyond them is cleared to the terminal's default
+  // colours with the first update and never written again, so scrolls and line
+  // insertions stay inside rows 1-25 and nothing erased spills past column 80.
+  void SetTerminalSize(int columns, int rows);
+
   // Bytes that leave the terminal for the shell: colours reset, the cursor at the model's
   // cursor and visible.
   std::string Restore(const CursorState& cursor) const;
@@ -133,10 +139,13 @@ class AnsiWriter {
   void SetColors(std::string& out, std::optional<int> foreground, int background);
   void AppendColor(std::string& out, bool foreground, int cgaColor) const;
   void Erase(std::string& out, int column, int row, int count, int background);
+  void ClearTerminal(std::string& out, const TextScreen& screen);
 
   ColorMode mode_;
   TerminalFeatures features_;
-  bool valid_ = false;  // false: the next update starts from a cleared terminal
+  bool valid_ = false;   // false: the next update starts from a cleared terminal
+  bool wider_ = false;   // the terminal has columns beyond the 80th
+  bool taller_ = false;  // the terminal has rows below the 25th
   State state_;
 };
 

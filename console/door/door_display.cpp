@@ -142,6 +142,7 @@ class DoorDisplay final : public Display {
       Send(havePicture_ ? AnsiBbsWriter::Restore(lastCursor_) : std::string("\x1b[0m\x1b[?25h"));
     }
     if (savedModes_) tcsetattr(inputFd_, TCSADRAIN, &*savedModes_);
+    HoldEndingSignals();  // a second request stays pending: the way out goes on
     ForEachEndingSignal(SignalPipe::Release);
     SignalPipe::Close();
   }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "console/posix/output_file.h"
+
 namespace console {
 
 namespace {
@@ -28,7 +30,7 @@ struct PngWriteState {
 
 std::string WritePngFile(const std::filesystem::path& path, const RgbImage& image) {
   if (image.widthPx <= 0 || image.heightPx <= 0) return "cannot write an empty picture";
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenOutputStream(path.string()),
                                                        &std::fclose);
   if (!file) return "cannot write " + path.string() + ": " + std::strerror(errno);
 

@@ -1,8 +1,10 @@
 #include "console/posix/posix_tty.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -45,7 +47,25 @@ void OnPipedSignal(int signalNumber) {
   errno = savedErrno;
 }
 
+std::atomic<bool> endingHeld{false};
+
 }  // namespace
+
+void HoldEndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : EndingSignals) sigaddset(&set, signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    sigaddset(&set, signalNumber);
+  }
+  sigaddset(&set, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  endingHeld = true;
+}
+
+bool EndingSignalsHeld() {
+  return endingHeld;
+}
 
 void SignalPipe::Open() {
   if (signalPipeFds[0] < 0 && pipe2(signalPipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {

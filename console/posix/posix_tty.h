@@ -28,6 +28,14 @@ inline constexpr std::array<int, 12> EndingSignals{SIGHUP,  SIGINT,  SIGTERM,   
                                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                                    SIGIO,   SIGPWR,  SIGXCPU,   SIGSTKFLT};
 
+// Once the program is ending (its way out has begun), a second request to end must not cut
+// that way short: from HoldEndingSignals on, the ending signals, the real-time ones and
+// the job-control stop are blocked in the calling thread for the rest of the run (one that
+// comes stays pending and goes with the process), and EndingSignalsHeld tells the threads
+// that wait for signals themselves to let them be. The exit code stays the first cause's.
+void HoldEndingSignals();
+bool EndingSignalsHeld();
+
 // One pipe for the whole process: a handler writes the number of its signal into it, and
 // the display's poll wakes on the other end (a handler may only make async-signal-safe calls).
 struct SignalPipe {

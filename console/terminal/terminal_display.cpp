@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/ansi/ansi_writer.h"
+#include "console/posix/output_file.h"
 #include "console/posix/posix_tty.h"
 #include "console/terminal/terminal_keys.h"
 
@@ -90,6 +91,7 @@ void OnFatalSignal(int signalNumber) {
                    : write(STDOUT_FILENO, PlainRestoreBytes, sizeof PlainRestoreBytes - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &crashRestore.saved);
   }
+  RemoveEmptyOutputs();
   // SA_RESETHAND put the default action back: the signal ends the process as it would have.
   raise(signalNumber);
 }
@@ -215,6 +217,9 @@ class TerminalDisplay final : public Display {
     if (activeDisplay == this) activeDisplay = nullptr;
     WriteAll(RestoreBytes(ownEnd_));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    // With their default actions back, a second signal would end the process before the
+    // trace and screenshot are written: from now on they stay pending instead.
+    HoldEndingSignals();
     ForEachForwardedSignal(SignalPipe::Release);
     for (int signalNumber : FatalSignals) SignalPipe::Release(signalNumber);
     SignalPipe::Close();
@@ -264,6 +269,7 @@ class TerminalDisplay final : public Display {
   void FollowSize() {
     const TerminalSize size = QuerySize();
     const bool small = size.columns < ScreenColumns || size.rows < ScreenRows;
+    writer_.SetTerminalSize(size.columns, size.rows);
     writer_.Invalidate();
     if (small) {
       tooSmall_ = true;
@@ -324,7 +330,11 @@ class TerminalDisplay final : public Display {
     defaultAction.sa_handler = SIG_DFL;
     struct sigaction ours {};
     sigaction(SIGTSTP, &defaultAction, &ours);
-    raise(SIGTSTP);  // stops here until SIGCONT
+    // The whole job stops, as with the terminal's own suspend character: under a parent
+    // that waits for it (make, sh -c) the shell sees the job stopped and takes the terminal
+    // back; stopping this process alone would leave the parent waiting and the shell with it.
+    // The signal to this process is taken before kill returns: it stops here until SIGCONT.
+    kill(0, SIGTSTP);
     sigaction(SIGTSTP, &ours, nullptr);
     resumedFromSuspend_ = true;
     EnterRawMode();

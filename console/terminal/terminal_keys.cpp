@@ -155,6 +155,7 @@ class Decoder {
   }
 
   Step Escape() {
+    if (auto step = BreakInSequence()) return *step;
     if (auto step = TerminalKey()) return *step;
     if (Left() == 1) return Unfinished();
     const std::uint8_t second = Byte(at_ + 1);
@@ -165,6 +166,40 @@ class Decoder {
     // an Escape typed quickly before a letter must not be lost.)
     Emit(CharacterEvent(KeyEscape));
     at_ += 1;
+    return Step::Done;
+  }
+
+  // Ctrl-C typed while a sequence is still coming (the user's Ctrl-C after a stray ESC or
+  // a key's bytes cut short) is Ctrl-Break at once; the sequence so far is dropped. No key
+  // sequence holds byte 3, so this cuts short no key.
+  std::optional<Step> BreakInSequence() {
+    // Where the sequence stands: after ESC, ESC [ (its parameters, then its intermediates),
+    // ESC [ [, or ESC O (its modifier digits), the same bytes the sequence's own decoding
+    // waits on.
+    std::size_t index = at_ + 1;
+    if (index < input_.size() && Byte(index) == '[') {
+      ++index;
+      if (index < input_.size() && Byte(index) == '[') {
+        ++index;
+      } else {
+        const std::size_t paramsStart = index;
+        while (index < input_.size() && Byte(index) >= 0x30 && Byte(index) <= 0x3F) ++index;
+        // rxvt's shifted keys end in '$': such a key is whole already.
+        if (index < input_.size() && Byte(index) == '$' && index > paramsStart) {
+          return std::nullopt;
+        }
+        while (index < input_.size() && Byte(index) >= 0x20 && Byte(index) <= 0x2F) ++index;
+      }
+    } else if (index < input_.size() && Byte(index) == 'O') {
+      ++index;
+      while (index < input_.size() &&
+             ((Byte(index) >= '0' && Byte(index) <= '9') || Byte(index) == ';')) {
+        ++index;
+      }
+    }
+    if (index >= input_.size() || Byte(index) != 3) return std::nullopt;
+    Emit(InputEvent::CtrlBreak());
+    at_ = index + 1;
     return Step::Done;
   }
 

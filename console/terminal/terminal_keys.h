@@ -34,7 +34,8 @@ struct KeyDecodeResult {
 // gives Escape and then its bytes as typed. ESC before anything but '[' or 'O' is Escape,
 // then that key. Unknown sequences are dropped; so are characters code page 437 has no code
 // for (counted in unmapped). Bytes are read as strict UTF-8 where they form it, otherwise
-// as Latin-1. Ctrl-C (byte 3) gives Ctrl-Break; Ctrl-Z (byte 26) asks for a suspend.
+// as Latin-1. Ctrl-C (byte 3) gives Ctrl-Break, inside an unfinished escape sequence too
+// (the sequence is dropped); Ctrl-Z (byte 26) asks for a suspend.
 KeyDecodeResult DecodeTerminalKeys(std::string_view input, bool endOfInput,
                                    std::span<const TerminalKeyString> terminalKeys = {});
 

@@ -64,6 +64,8 @@ void ForwardSignals() {
       SDL_PushEvent(&event);
       continue;
     }
+    // The program is on its way out: the first cause stands.
+    if (EndingSignalsHeld()) continue;
     // The window is gone: the signal does what it would have done to any program.
     std::signal(signalNumber, SIG_DFL);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -189,6 +191,7 @@ class WindowDisplay final : public Display {
   void Restore() override {
     if (restored_) return;
     restored_ = true;
+    HoldEndingSignals();
     windowOpen = false;
     if (lost_ || WindowTakenAway()) {
       // Nothing may go to the X server about the window any more: the sound device goes,

@@ -152,7 +152,7 @@ TEST_F(FileFailure, DirectoryOfThatNameStopsAtTheCreate) {
 }
 
 TEST_F(FileFailure, FullDiskShowsAtTheFirstFullBuffer) {
-  fs::create_symlink("/dev/full", "-vnt!.app");
+  testsupport::MakeFullDevice("-vnt!.app");
   ScriptedConsole scripted(FormKeys(""));
   std::string out;
   EXPECT_EQ(RunForm(scripted, out), 101);
@@ -344,9 +344,12 @@ const DeniedCase DeniedCases[] = {
                                 fs::perms::others_exec);
      },
      5, "cannot create -vnt!.app: Permission denied"},
-    {"LinkIntoAMissingDirectory",
-     [](const fs::path& dir) { fs::create_symlink("no/such/dir/x", dir / "-vnt!.app"); }, 3,
-     "cannot create -vnt!.app: No such file or directory"},
+    {"PipeThatNobodyReads",
+     [](const fs::path& dir) {
+       ::mkfifo((dir / "-vnt!.app").c_str(), 0666);
+       fs::permissions(dir / "-vnt!.app", fs::perms::all);
+     },
+     152, "cannot create -vnt!.app: not a regular file (a named pipe that nobody reads)"},
 };
 
 class DeniedCreate : public RealProgram, public ::testing::WithParamInterface<DeniedCase> {};
@@ -378,8 +381,8 @@ TEST_F(RealProgram, CurrentDirectoryGone) {
   fs::create_directory(Dir());  // for the fixture to remove
 }
 
-TEST_F(RealProgram, LinkToAFullDevice) {
-  fs::create_symlink("/dev/full", Dir() / "-vnt!.app");
+TEST_F(RealProgram, AFullDeviceOfThatName) {
+  testsupport::MakeFullDevice(Dir() / "-vnt!.app");
   const ProgramRun run = Run("");
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");

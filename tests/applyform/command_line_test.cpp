@@ -1,5 +1,6 @@
 // The real binary's command line: options, exit codes, screenshots and traces.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +284,14 @@ TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
   const std::string command =
       "echo 'Left Enter' | " + std::string(APPLYFORM_BINARY) + " --headless --keys @/dev/stdin";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  // A named pipe whose writer comes later is waited for, not read as an empty script (which
+  // would run out at once: 124).
+  const fs::path fifo = dir / "late.keys";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string late = "(sleep 0.3; echo 'Left Enter' >" + fifo.string() + ") & " +
+                           std::string(APPLYFORM_BINARY) + " --headless --keys @" + fifo.string() +
+                           " >/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(late.c_str())), 0);
 }
 
 }  // namespace

@@ -208,16 +208,23 @@ TEST_F(DoorEndToEnd, HangUpDuringTheFileWrite) {
   const console::TextScreen menu = HeadlessScreen(Dir() / "menu", "");
   const fs::path file = Run() / "ZED-vnt!.app";
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  // A reader that reads nothing yet, behind a pipe filled up: the door's first write waits.
+  const int fifo = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const int filler = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  std::size_t filled = 0;
+  for (ssize_t count; (count = ::write(filler, "x", 1)) > 0;) filled += 1;
+  ::close(filler);
   DoorProcess door({"--door"}, Run());
   ASSERT_TRUE(door.Connection().WaitForScreen(menu)) << door.Connection().Mismatch(menu);
   door.Connection().Send("\r" + FormBytes(testsupport::ExampleTyped, false));
-  // The kernel names where a process sleeps: a FIFO's open waits for its partner.
+  // The kernel names where a process sleeps: a write into a full pipe waits for room.
   const fs::path wchan = "/proc/" + std::to_string(door.Pid()) + "/wchan";
-  ASSERT_TRUE(door.Connection().WaitUntil([&] { return ReadBytes(wchan) == "wait_for_partner"; }))
+  ASSERT_TRUE(door.Connection().WaitUntil([&] { return ReadBytes(wchan).ends_with("pipe_write"); }))
       << ReadBytes(wchan);
   door.Connection().Close();
-  const int fifo = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
+  ::fcntl(fifo, F_SETFL, 0);
   std::string written;
   char bytes[4096];
   for (ssize_t count; (count = ::read(fifo, bytes, sizeof bytes)) > 0;) {
@@ -226,7 +233,7 @@ TEST_F(DoorEndToEnd, HangUpDuringTheFileWrite) {
   ::close(fifo);
   EXPECT_EQ(door.WaitForExit(), 129);
   EXPECT_TRUE(door.Gone());
-  EXPECT_EQ(written, ReadBytes(Dir() / "headless" / "ZED-vnt!.app"));
+  EXPECT_EQ(written, std::string(filled, 'x') + ReadBytes(Dir() / "headless" / "ZED-vnt!.app"));
 }
 
 // A lone ESC is the Escape key once the escape delay has passed with nothing after it: it

@@ -12,6 +12,7 @@
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 #include "form_test_support.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 
 namespace applyform {
@@ -85,7 +86,7 @@ TEST_F(FormEndToEnd, TypedApplicationReachesTheFile) {
 
 // A failure of the file shows on the terminal, over the essay page, where the prefix ended.
 TEST_F(FormEndToEnd, RuntimeErrorOnTheTerminal) {
-  fs::create_symlink("/dev/full", Dir() / "-vnt!.app");
+  testsupport::MakeFullDevice(Dir() / "-vnt!.app");
   testsupport::PtySession session(APPLYFORM_BINARY, Options());
   OpenForm(session);
   session.Send(std::string(31, '\r'));

@@ -15,6 +15,7 @@
 #include "console/text_screen.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/virtual_terminal.h"
 
 namespace {
 
@@ -337,6 +338,72 @@ TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
       const int scrolled = lastRow == console::ScreenRows ? 1 : 0;
       EXPECT_EQ(screen.CursorRow(), lastRow + 1 - scrolled);
       EXPECT_EQ(testsupport::ScreenMismatch(screen, last, ExpectedColors::Cube256, scrolled), "");
+    }
+  }
+}
+
+// On a terminal larger than 80x25 the picture keeps to its top left 80x25 cells. Whole
+// sessions (every document scrolled every way, the menu moves between them, a form page,
+// Quit!) leave every other cell blank in the default colours: what the program wrote is
+// played again into a terminal of the same size that held text all over before, and
+// checked after each sequence from the program's first clear on.
+TEST_F(TerminalRun, LargerTerminalsShowThePictureInTheTopLeft80x25Only) {
+  std::vector<Step> documents;
+  for (int item = 2; item <= 6; ++item) {  // Areas to Interneto
+    documents.insert(documents.end(), {{"\x1b[C", "Right"}, {"\r", "Enter"}});
+    // Contact fits in its window: nothing to scroll.
+    if (item == 5) {
+      documents.push_back({"\x1b", "Esc"});
+      continue;
+    }
+    documents.insert(documents.end(), {{"\x1b[4~", "End"},
+                                       {"\x1b[A", "Up"},
+                                       {"\x1b[A", "Up"},
+                                       {"\x1b[5~", "PgUp"},
+                                       {"\x1b[B", "Down"},
+                                       {"\x1b[6~", "PgDn"},
+                                       {"\x1bOA", "Up"},
+                                       {"\x1b[H", "Home"},
+                                       {"\x1b", "Esc"}});
+  }
+  documents.insert(documents.end(), {{"\x1b[C", "Right"}, {"\r", "Enter"}});  // Quit!
+  const std::vector<Step> form{{"\r", "Enter"}, {"Zed", "\"Zed\""}, {"\r", "Enter"}};
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size size : {Size{100, 30}, Size{132, 50}, Size{81, 26}}) {
+    for (const bool quits : {true, false}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                   (quits ? ", documents and Quit!" : ", a form page"));
+      PtyOptions options = Options();
+      options.columns = size.columns;
+      options.rows = size.rows;
+      PtySession session(APPLYFORM_BINARY, options);
+      const auto [screen, code] = Play(session, quits ? documents : form);
+      if (!quits) session.Send("\x03");
+      ASSERT_TRUE(session.WaitForExit());
+      EXPECT_EQ(session.ExitCode(), quits ? 0 : 255);
+      if (quits) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256),
+                  "");
+      }
+      EXPECT_EQ(testsupport::OutsideMismatch(session.Screen()), "");
+
+      testsupport::VirtualTerminal replay(size.columns, size.rows);
+      replay.Feed("\x1b[45m\x1b[2J\x1b[1;1H" + std::string(size.columns * size.rows, 'x'));
+      const std::string_view output = session.Output();
+      const std::size_t start = output.find("\x1b[2J");
+      ASSERT_NE(start, std::string_view::npos);
+      replay.Feed(output.substr(0, start + 4));
+      for (std::size_t at = start + 4; at < output.size();) {
+        const std::size_t next = std::min(output.find('\x1b', at + 1), output.size());
+        replay.Feed(output.substr(at, next - at));
+        at = next;
+        if (output.compare(at, 3, "\x1b[r") == 0) continue;  // a region's scroll half done
+        const std::string outside = testsupport::OutsideMismatch(replay);
+        ASSERT_EQ(outside, "") << "after byte " << at << " of " << output.size();
+      }
     }
   }
 }

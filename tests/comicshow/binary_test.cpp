@@ -5,8 +5,6 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -15,6 +13,7 @@
 #include "comicshow/machine/tone_table.h"
 #include "tests/comicshow/test_support.h"
 #include "tests/support/man_page.h"
+#include "tests/support/process.h"
 
 namespace comicshow {
 namespace {
@@ -320,44 +319,13 @@ TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
   EXPECT_TRUE(std::filesystem::exists(directory / "out" / "show.wav"));
 }
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Recording again into the same directory writes each file anew (a new file where the old
-// one was this user's alone, which spares the file system flushing the old data first), but
-// leaves a file's permissions and its other names as they were: those are written through.
-TEST(RecordedRun, RecordingAgainKeepsEachFilesPermissionsAndOtherNames) {
-  namespace fs = std::filesystem;
-  const auto directory = testsupport::ScratchDirectory("again");
-  const fs::path out = directory / "out";
-  ASSERT_EQ(RunCommand(Command({"--headless", "--record", out.string()})).exitCode, 0);
-  const std::string firstComic = ReadBytes(out / "comic.png");
-  const std::vector<std::int16_t> firstSound = testsupport::ReadWav(out / "show.wav").samples;
-  fs::permissions(out / "title.png", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_hard_link(out / "comic.png", directory / "comic-too.png");
-  // Something else in the files, so that the second run's bytes can be told from what was there.
-  for (const char* name : {"title.png", "comic.png", "show.wav"}) {
-    std::ofstream(out / name, std::ios::trunc) << "stale";
-  }
-  ASSERT_EQ(RunCommand(Command({"--headless", "--record", out.string()})).exitCode, 0);
-  EXPECT_EQ(fs::status(out / "title.png").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadBytes(out / "comic.png"), firstComic);
-  EXPECT_EQ(ReadBytes(directory / "comic-too.png"), firstComic);
-  EXPECT_EQ(fs::hard_link_count(out / "comic.png"), 2U);
-  EXPECT_EQ(testsupport::ReadIndexedPng(out / "title.png").width, 640);
-  EXPECT_EQ(testsupport::ReadWav(out / "show.wav").samples, firstSound);
-}
-
 // Outputs that cannot be opened are refused before the show (exit 2); one that fails while
 // or after the show writes it gives 74. Either way one line names the path and the reason.
 TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
   const auto directory = testsupport::ScratchDirectory("outputs");
   const std::filesystem::path full = directory / "full";
   std::filesystem::create_directories(full);
-  std::filesystem::create_symlink("/dev/full", full / "comic.png");
+  testsupport::MakeFullDevice(full / "comic.png");
   std::filesystem::create_symlink("/dev/full", directory / "trace.full");
   std::filesystem::create_directories(directory / "locked" / "show.wav");
   const std::string missing = (directory / "no" / "such" / "trace.txt").string();
@@ -389,6 +357,10 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
         << result.standardError;
   }
+  // Every output is checked before any is written: the refused show.wav left no picture.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory / "locked"),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "tests/support/process.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
 
 namespace testsupport {
 
@@ -16,6 +22,14 @@ std::vector<char*> ExecArray(std::vector<std::string>& strings) {
   for (std::string& entry : strings) array.push_back(entry.data());
   array.push_back(nullptr);
   return array;
+}
+
+void MakeFullDevice(const std::string& path) {
+  struct stat full {};
+  if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode) ||
+      ::mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) != 0) {
+    throw std::runtime_error("cannot make a full device at " + path + ": " + std::strerror(errno));
+  }
 }
 
 }  // namespace testsupport

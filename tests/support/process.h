@@ -23,4 +23,9 @@ constexpr int ExitCodeOf(int waitStatus) {
 // outlive it. Built before fork: the child may not allocate.
 std::vector<char*> ExecArray(std::vector<std::string>& strings);
 
+// Makes path a device like /dev/full (every write fails with ENOSPC): a full disk under a
+// name of its own, which an output written beside its name and renamed over it cannot
+// sidestep as it sidesteps a link. Throws std::runtime_error when it cannot (not root).
+void MakeFullDevice(const std::string& path);
+
 }  // namespace testsupport

@@ -101,6 +101,25 @@ std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextS
   return report;
 }
 
+std::string OutsideMismatch(const VirtualTerminal& terminal) {
+  std::string report;
+  int found = 0;
+  for (int row = 1; row <= terminal.Rows(); ++row) {
+    for (int column = row <= console::ScreenRows ? console::ScreenColumns + 1 : 1;
+         column <= terminal.Columns(); ++column) {
+      const TermCell cell = terminal.Cell(column, row);
+      if (cell.character == U' ' && cell.background.kind == TermColor::Kind::Default) continue;
+      if (++found <= 5) {
+        char line[120];
+        std::snprintf(line, sizeof line, "cell %d,%d outside 80x25: U+%04X bg %s\n", column, row,
+                      static_cast<unsigned>(cell.character), ColorName(cell.background).c_str());
+        report += line;
+      }
+    }
+  }
+  return report;
+}
+
 console::TextScreen AsSentToCaller(const console::TextScreen& screen,
                                    const std::array<std::uint8_t, 256>& glyphs) {
   console::TextScreen sent = screen;

@@ -26,6 +26,10 @@ enum class ExpectedColors {
 std::string ScreenMismatch(const VirtualTerminal& terminal, const console::TextScreen& screen,
                            ExpectedColors colors, int scrolledRows = 0);
 
+// Empty when every cell of the emulator beyond the top-left 80x25 is blank in the
+// terminal's default colours; otherwise where the first few that are not stand.
+std::string OutsideMismatch(const VirtualTerminal& terminal);
+
 // The model as a door's caller sees it: each cell's code through the door's table of what
 // it sends (console::AnsiBbsGlyphs or console::PrintableGlyphs).
 console::TextScreen AsSentToCaller(const console::TextScreen& screen,

@@ -271,64 +271,79 @@ TEST(AnsiWriter, BlanksWhoseForegroundAloneChangedCostNothing) {
 // Screens changed as programs change them (regions scrolled, text written, lines cleared,
 // the cursor moved and hidden), at random but the same every run: after each update the
 // terminal shows the model, whichever way the writer found to say it.
+// On a terminal larger than 80x25 the cells beyond the picture stay blank in the
+// terminal's default colours after every update, however the writer scrolled and erased.
+struct SizeCase {
+  int columns, rows;
+};
+const std::vector<SizeCase> TerminalSizes{{80, 25}, {100, 30}, {132, 50},
+                                          {81, 26}, {80, 30},  {100, 25}};
+
 TEST(AnsiWriter, RandomUpdatesAlwaysShowTheModel) {
-  for (const ModeCase& mode : Modes) {
-    for (const FeatureCase& features : FeatureSets) {
-      SCOPED_TRACE(std::string(mode.name) + " colours, " + features.name);
-      std::mt19937 random(12345);
-      auto uniform = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-      };
-      testsupport::VirtualTerminal terminal(80, 25);
-      AnsiWriter writer(mode.mode, features.features);
-      TextScreen screen = Viewer(0);
-      CursorState cursor{1, 1, console::CursorShapeHidden};
-      for (int step = 0; step < 120; ++step) {
-        const int operation = uniform(0, 4);
-        if (operation <= 1) {
-          const int top = uniform(1, 24), bottom = uniform(top + 1, 25);
-          const int lines = uniform(1, bottom - top) * (operation == 0 ? 1 : -1);
-          const TextScreen before = screen;
-          for (int row = top; row <= bottom; ++row) {
-            const int from = row + lines;
-            for (int column = 1; column <= 80; ++column) {
-              screen.SetCell(column, row,
-                             from >= top && from <= bottom
-                                 ? before.Cell(column, from)
-                                 : console::TextCell{static_cast<std::uint8_t>(
-                                                         uniform(0, 3) ? ' ' : uniform(0, 255)),
-                                                     static_cast<std::uint8_t>(uniform(0, 255))});
+  for (const SizeCase& size : TerminalSizes) {
+    for (const ModeCase& mode : Modes) {
+      for (const FeatureCase& features : FeatureSets) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) + ", " +
+                     mode.name + " colours, " + features.name);
+        std::mt19937 random(12345);
+        auto uniform = [&](int low, int high) {
+          return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        testsupport::VirtualTerminal terminal(size.columns, size.rows);
+        // Something left beyond the picture from before the program started.
+        terminal.Feed("\x1b[44m\x1b[H\x1b[2Jleft over\x1b[0m");
+        AnsiWriter writer(mode.mode, features.features);
+        writer.SetTerminalSize(size.columns, size.rows);
+        TextScreen screen = Viewer(0);
+        CursorState cursor{1, 1, console::CursorShapeHidden};
+        for (int step = 0; step < 120; ++step) {
+          const int operation = uniform(0, 4);
+          if (operation <= 1) {
+            const int top = uniform(1, 24), bottom = uniform(top + 1, 25);
+            const int lines = uniform(1, bottom - top) * (operation == 0 ? 1 : -1);
+            const TextScreen before = screen;
+            for (int row = top; row <= bottom; ++row) {
+              const int from = row + lines;
+              for (int column = 1; column <= 80; ++column) {
+                screen.SetCell(column, row,
+                               from >= top && from <= bottom
+                                   ? before.Cell(column, from)
+                                   : console::TextCell{static_cast<std::uint8_t>(
+                                                           uniform(0, 3) ? ' ' : uniform(0, 255)),
+                                                       static_cast<std::uint8_t>(uniform(0, 255))});
+              }
             }
+          } else if (operation == 2) {
+            for (int count = uniform(1, 30); count > 0; --count) {
+              screen.SetCell(uniform(1, 80), uniform(1, 25),
+                             {static_cast<std::uint8_t>(uniform(0, 255)),
+                              static_cast<std::uint8_t>(uniform(0, 255))});
+            }
+          } else if (operation == 3) {
+            const int row = uniform(1, 25);
+            const auto attribute = static_cast<std::uint8_t>(uniform(0, 255));
+            for (int column = uniform(1, 80); column <= 80; ++column) {
+              screen.SetCell(column, row, {' ', attribute});
+            }
+          } else {
+            cursor = {uniform(1, 80), uniform(1, 25),
+                      uniform(0, 1) ? console::CursorShapeShown : console::CursorShapeHidden};
           }
-        } else if (operation == 2) {
-          for (int count = uniform(1, 30); count > 0; --count) {
-            screen.SetCell(uniform(1, 80), uniform(1, 25),
-                           {static_cast<std::uint8_t>(uniform(0, 255)),
-                            static_cast<std::uint8_t>(uniform(0, 255))});
+          SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(operation));
+          // In pieces, as a terminal reads them from a pseudo-terminal.
+          const std::string bytes = writer.Update(screen, cursor);
+          for (std::size_t at = 0; at < bytes.size();) {
+            const auto piece = static_cast<std::size_t>(uniform(1, 7));
+            terminal.Feed(std::string_view(bytes).substr(at, piece));
+            at += piece;
           }
-        } else if (operation == 3) {
-          const int row = uniform(1, 25);
-          const auto attribute = static_cast<std::uint8_t>(uniform(0, 255));
-          for (int column = uniform(1, 80); column <= 80; ++column) {
-            screen.SetCell(column, row, {' ', attribute});
+          ASSERT_EQ(testsupport::ScreenMismatch(terminal, screen, mode.expected), "");
+          ASSERT_EQ(testsupport::OutsideMismatch(terminal), "");
+          ASSERT_EQ(terminal.CursorVisible(), cursor.Visible());
+          if (cursor.Visible()) {
+            ASSERT_EQ(terminal.CursorColumn(), cursor.column);
+            ASSERT_EQ(terminal.CursorRow(), cursor.row);
           }
-        } else {
-          cursor = {uniform(1, 80), uniform(1, 25),
-                    uniform(0, 1) ? console::CursorShapeShown : console::CursorShapeHidden};
-        }
-        SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(operation));
-        // In pieces, as a terminal reads them from a pseudo-terminal.
-        const std::string bytes = writer.Update(screen, cursor);
-        for (std::size_t at = 0; at < bytes.size();) {
-          const auto piece = static_cast<std::size_t>(uniform(1, 7));
-          terminal.Feed(std::string_view(bytes).substr(at, piece));
-          at += piece;
-        }
-        ASSERT_EQ(testsupport::ScreenMismatch(terminal, screen, mode.expected), "");
-        ASSERT_EQ(terminal.CursorVisible(), cursor.Visible());
-        if (cursor.Visible()) {
-          ASSERT_EQ(terminal.CursorColumn(), cursor.column);
-          ASSERT_EQ(terminal.CursorRow(), cursor.row);
         }
       }
     }

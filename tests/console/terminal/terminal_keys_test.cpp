@@ -2,6 +2,7 @@
 // through the terminal display in a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -108,6 +109,19 @@ const std::vector<KeyCase> KeyCases{
     {"overlong form is not UTF-8: Latin-1", "\xe0\x80\xafx", {0x85, 'x'}},
     {"Escape twice", "\x1b\x1b", {27, 27}},
     {"Ctrl-C", "\x03", {3}},
+    // Ctrl-C inside a sequence still coming breaks at once; the sequence is dropped.
+    {"Ctrl-C after ESC [", "\x1b[\x03x", {3, 'x'}},
+    {"Ctrl-C after ESC O", "\x1bO\x03x", {3, 'x'}},
+    {"Ctrl-C inside a sequence's parameters", "\x1b[1;5\x03\x1b[A", {3, 0, Up}},
+    {"Ctrl-C after ESC O and a modifier", "\x1bO5\x03", {3}},
+    {"Ctrl-C after the Linux console's ESC [ [", "\x1b[[\x03", {3}},
+    {"Ctrl-C right after ESC", "\x1b\x03", {3}},
+    // Not inside a sequence: what came before is whole, and stays what it was.
+    {"Ctrl-C after Escape and a digit",
+     "\x1b"
+     "0\x03",
+     {27, '0', 3}},
+    {"Ctrl-C after an rxvt shifted key", "\x1b[2$\x03", {0, Ins, 3}},
 };
 
 TEST(DecodeTerminalKeys, WholeSequences) {
@@ -229,7 +243,8 @@ TEST_F(TerminalDisplayKeys, EachFormArrivesAsItsPcCodes) {
   ASSERT_TRUE(session.WaitUntil([&] { return std::filesystem::exists(state_); }));
   std::vector<int> expected;
   for (const KeyCase& test : KeyCases) {
-    if (test.codes == std::vector<int>{3}) continue;  // Ctrl-C ends the probe
+    // Ctrl-C ends the probe.
+    if (std::find(test.codes.begin(), test.codes.end(), 3) != test.codes.end()) continue;
     SCOPED_TRACE(std::string(test.what) + ": " + Printable(test.bytes));
     session.Send(test.bytes);
     expected.insert(expected.end(), test.codes.begin(), test.codes.end());
