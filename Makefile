@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all setup configure build run run-window show test bench install deb web clean
+.PHONY: all setup configure build run run-window show test check bench install deb web clean
 
 all: build
 
@@ -40,7 +40,17 @@ test:
 	bash scripts/setup.sh test
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DBUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# Everything CI runs (.ci/run is `make check CI=true`): the test suite, then each check of
+# .ci/steps in name order (the sanitized suite, fuzzing, the web pages, the package), each
+# installing its own set-up layer.
+check: test
+	@set -e; for step in .ci/steps/*.sh; do \
+	  echo "== check: $$step"; start=$$(date +%s); \
+	  bash "$$step"; \
+	  echo "== check: $$step done in $$(( $$(date +%s) - start )) s"; \
+	done
 
 bench:
 	bash scripts/setup.sh bench

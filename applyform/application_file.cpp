@@ -14,8 +14,6 @@ namespace applyform {
 
 namespace {
 
-std::string fileFailure;
-
 // The file as the system holds it, with a buffer in front of it. A failed transfer is
 // remembered as a code until the next check looks at it.
 class BufferedFile {
@@ -82,8 +80,7 @@ class BufferedFile {
 void Check(console::Console& console, BufferedFile& file, std::size_t site,
            const std::string& name) {
   if (const int code = file.TakeError(); code != 0) {
-    fileFailure = file.Reason(name);
-    RuntimeErrorHalt(console, code, CheckSites[site]);
+    RuntimeErrorHalt(console, code, CheckSites[site], file.Reason(name));
   }
 }
 
@@ -124,13 +121,13 @@ std::string RuntimeErrorMessage(int code, CheckSite site) {
   return text;
 }
 
-void RuntimeErrorHalt(console::Console& console, int code, CheckSite site) {
+void RuntimeErrorHalt(console::Console& console, int code, CheckSite site, std::string failure) {
   const std::string message = RuntimeErrorMessage(code, site);
   // The message lands at the cursor, over the essay page, so the terminal shows it; the halt
   // carries it on for standard output where that is not the screen.
   console.WriteText(message);
   console.WriteLineEnd();
-  console.HaltProgram(code, message + std::string(FileLineEnd));
+  console.HaltProgram(code, message + std::string(FileLineEnd), std::move(failure));
 }
 
 std::optional<std::string> ApplicationFileName(std::string_view prefix) {
@@ -146,9 +143,10 @@ void WriteApplicationFile(console::Console& console, const ApplicationAnswers& a
   const std::string& prefix = answers[Answer::filePrefix];
   const std::optional<std::string> name = ApplicationFileName(prefix);
   if (!name) {
-    fileFailure = "the prefix \"" + console::EscapedForMessage(prefix) +
-                  "\" would name a file outside the current directory or cut its name short";
-    RuntimeErrorHalt(console, CodeRefusedName, CheckSites[CreateCheck]);
+    RuntimeErrorHalt(
+        console, CodeRefusedName, CheckSites[CreateCheck],
+        "the prefix \"" + console::EscapedForMessage(prefix) +
+            "\" would name a file outside the current directory or cut its name short");
   }
 
   // Written beside the name and put in its place, so that a link planted under the name
@@ -156,8 +154,8 @@ void WriteApplicationFile(console::Console& console, const ApplicationAnswers& a
   // written under the name all the same: the file's destructor puts it there.
   console::ReplacingFile replacing;
   if (const int openErrno = replacing.Open(*name); openErrno != 0) {
-    fileFailure = "cannot create " + *name + ": " + console::OutputReason(openErrno);
-    RuntimeErrorHalt(console, RuntimeErrorCode(openErrno), CheckSites[CreateCheck]);
+    RuntimeErrorHalt(console, RuntimeErrorCode(openErrno), CheckSites[CreateCheck],
+                     "cannot create " + *name + ": " + console::OutputReason(openErrno));
   }
   BufferedFile file(replacing);
 
@@ -168,10 +166,6 @@ void WriteApplicationFile(console::Console& console, const ApplicationAnswers& a
   }
   file.Close();
   Check(console, file, CloseCheck, *name);
-}
-
-const std::string& ApplicationFileFailure() {
-  return fileFailure;
 }
 
 }  // namespace applyform

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "applyform/application_form.h"
+#include "applyform/answers.h"
 #include "console/console.h"
 
 namespace applyform {
@@ -183,8 +183,13 @@ int RuntimeErrorCode(int errnoValue);
 std::string RuntimeErrorMessage(int code, CheckSite site);
 
 // Writes the message and a line end at the cursor (and, in a headless run, to standard
-// output), then ends the program with the code. Nothing is cleaned up.
-[[noreturn]] void RuntimeErrorHalt(console::Console& console, int code, CheckSite site);
+// output), then ends the program with the code. Nothing is cleaned up. failure says what went
+// wrong with the file, in words: the file's name and the system's reason ("cannot write
+// ZED-vnt!.app: No space left on device"). The message on the screen stays as it is; this one
+// travels with the end of the run (ProgramExit::outputFailure) to standard error, after the
+// terminal is given back.
+[[noreturn]] void RuntimeErrorHalt(console::Console& console, int code, CheckSite site,
+                                   std::string failure);
 
 // The file name for a prefix: the characters the prefix shows on screen, as UTF-8, then the
 // suffix. None for a prefix that must be refused.
@@ -193,11 +198,5 @@ std::optional<std::string> ApplicationFileName(std::string_view prefix);
 // Creates (or truncates) the file in the current directory and writes the 41 lines; any
 // failure ends the program through RuntimeErrorHalt.
 void WriteApplicationFile(console::Console& console, const ApplicationAnswers& answers);
-
-// What went wrong with the file, in words, once a failure has ended the program: the file's
-// name and the system's reason ("cannot write ZED-vnt!.app: No space left on device"). The
-// run-time error message on the screen stays as it is; this one is for standard error,
-// after the terminal is given back. Empty while nothing has failed.
-const std::string& ApplicationFileFailure();
 
 }  // namespace applyform

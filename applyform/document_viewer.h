@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "applyform/shell.h"
+#include "applyform/program_state.h"
 
 namespace applyform {
 

@@ -1,9 +1,17 @@
-// Exit codes of the program's own, beyond those of the run itself (0 after Quit!, 255 after
-// Ctrl-Break, a run-time error code, 124 when a headless key script runs out, 128 + N after
-// signal N).
+// Every exit code applyform ends with: those of the run itself, which the console gives (0
+// after Quit!, 255 after Ctrl-Break, 124 when a headless key script runs out, a door's
+// hang-up and idle end; a run-time error code; 128 + N after signal N), and the program's
+// own beyond them.
 #pragma once
 
+#include "console/program_exit.h"
+
 namespace applyform {
+
+using console::ExitCtrlBreak;
+using console::ExitHangUp;
+using console::ExitIdle;
+using console::ExitScriptUsedUp;
 
 // No terminal (with --window: no display).
 inline constexpr int ExitNoDisplay = 1;

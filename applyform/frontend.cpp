@@ -41,10 +41,10 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
     door.dropFilePath = options.doorDropFile;
     door.telnet = options.telnet;
     door.idleMinutes = options.idleMinutes.value_or(console::DefaultIdleMinutes);
-    frontend.display = console::OpenDoorDisplay(door, error, frontend.screenIsStandardOutput);
+    door.programName = ProgramName;
+    frontend.display = console::OpenDoorDisplay(door, error);
   } else {
-    frontend.display = console::OpenTerminalDisplay(error);
-    frontend.screenIsStandardOutput = true;
+    frontend.display = console::OpenTerminalDisplay(ProgramName, error);
   }
   if (!frontend.display) return std::nullopt;
   frontend.clock = std::make_unique<console::RealClock>();

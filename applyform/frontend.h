@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "applyform/options.h"
 #include "console/clock.h"
@@ -13,13 +14,13 @@
 
 namespace applyform {
 
+// What the displays call the program: the window's title, the terminal's and the door's notes.
+inline constexpr std::string_view ProgramName = "applyform";
+
 struct Frontend {
   std::unique_ptr<console::Display> display;
   std::unique_ptr<console::Clock> clock;
   std::unique_ptr<console::KeySource> keys;
-  // The terminal is standard output itself: a message the program halts with is on it
-  // already. Everywhere else the message goes to standard output as well.
-  bool screenIsStandardOutput = false;
 };
 
 // Opens the display the options ask for: none (--headless), a window (--window), a BBS

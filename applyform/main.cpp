@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,25 +14,20 @@
 #include "applyform/application_file.h"
 #include "applyform/exit_codes.h"
 #include "applyform/export_screens.h"
+#include "applyform/finish_run.h"
 #include "applyform/frontend.h"
 #include "applyform/options.h"
 #include "applyform/screenshot.h"
-#include "applyform/shell.h"
 #include "console/console.h"
 #include "console/posix/output_file.h"
 #include "console/posix/posix_tty.h"
 
 namespace {
 
-using applyform::ExitInternalError;
 using applyform::ExitNoDisplay;
 using applyform::ExitOutputFailed;
 using applyform::ExitUsage;
-
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "applyform: %s\n", message.c_str());
-  return code;
-}
+using applyform::Fail;
 
 // Says why an output named on the command line cannot be written later in the run, found
 // before anything is created: so that a run refused at its start leaves no file behind.
@@ -126,38 +120,12 @@ int main(int argc, char** argv) {
   }
 
   console::Console console(*frontend->display, *frontend->clock, *frontend->keys, trace.get());
-  int exitCode = 0;
-  std::string haltMessage;
-  std::string internalError;
-  try {
-    applyform::RunProgram(console);
-  } catch (const console::ProgramExit& exit) {
-    exitCode = exit.code;
-    haltMessage = exit.message;
-  } catch (const std::exception& error) {
-    internalError = error.what();
-    exitCode = ExitInternalError;
-  }
-  console.Present();
-  // Quit! and a run-time error's halt leave the cursor where the program put it (row 15 of
-  // the exit screen; the line after the message). Any other end goes below the picture.
-  if (internalError.empty() && (exitCode == 0 || !applyform::ApplicationFileFailure().empty())) {
-    frontend->display->NoteOwnEnd();
-    if (frontend->keys->KeyboardTookPart()) frontend->display->AwaitDismissal();
-  }
-  frontend->display->Restore();
-  // The outputs are written next: a second signal must not cut that short (the displays
-  // that take signals hold them in their Restore already; this covers every display).
-  console::HoldEndingSignals();
-  if (!haltMessage.empty() && !frontend->screenIsStandardOutput) {
-    std::fputs(haltMessage.c_str(), stdout);
-    std::fflush(stdout);
-  }
-  // The screen keeps the run-time error's own message; now that the terminal is the shell's
-  // again, one line says which file failed and why.
-  if (!applyform::ApplicationFileFailure().empty()) {
-    Fail(exitCode, applyform::ApplicationFileFailure());
-  }
+  // The outputs are written once the display is given back: a second signal must not cut
+  // that short (the displays that take signals hold them in their Restore already; this
+  // covers every display).
+  const applyform::RunEnd end = applyform::RunAndFinish(
+      console, *frontend->display, *frontend->keys, console::HoldEndingSignals);
+  int exitCode = end.exit.code;
 
   // An output that fails now is reported, and the exit code says so.
   if (traceFile != nullptr) {
@@ -169,6 +137,6 @@ int main(int argc, char** argv) {
                                                          frontend->clock->CalendarTime());
     if (!error.empty()) exitCode = Fail(ExitOutputFailed, error);
   }
-  if (!internalError.empty()) return Fail(exitCode, "internal error: " + internalError);
+  if (!end.internalError.empty()) return Fail(exitCode, "internal error: " + end.internalError);
   return exitCode;
 }

@@ -1,7 +1,7 @@
 #include "applyform/menu_bar.h"
 
-#include "applyform/menu_items.h"
 #include "screens/catalogue.h"
+#include "screens/menu_items.h"
 
 namespace applyform {
 

@@ -1,7 +1,7 @@
 // The animated main menu bar on row 1.
 #pragma once
 
-#include "applyform/shell.h"
+#include "applyform/program_state.h"
 
 namespace applyform {
 

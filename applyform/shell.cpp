@@ -19,23 +19,6 @@ constexpr std::array<std::int16_t, 5> DocumentLineCounts{33, 27, 41, 24, 48};
 
 }  // namespace
 
-void ShowCursor(console::Console& console) {
-  console.SetCursorShape(console::CursorShapeShown);
-}
-void HideCursor(console::Console& console) {
-  console.SetCursorShape(console::CursorShapeHidden);
-}
-
-void SetNormalColors(console::Console& console) {
-  console.SetTextBackground(0);
-  console.SetTextColor(7);
-}
-
-void SetHighlightColors(console::Console& console) {
-  console.SetTextBackground(7);
-  console.SetTextColor(15);
-}
-
 void DispatchMenuItem(console::Console& console, ProgramState& state) {
   const int item = state.MenuState;
   if (item == 1) {

@@ -4,44 +4,26 @@
 // to offer it for download.
 #include <emscripten.h>
 
-#include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
 
+#include "applyform/exit_codes.h"
+#include "applyform/finish_run.h"
 #include "applyform/frontend.h"
-#include "applyform/shell.h"
 #include "console/console.h"
 
 EM_JS(void, PageProgramEnded, (int exitCode), { Page.programEnded(exitCode); });
-
-namespace {
-
-constexpr int ExitInternalError = 70;
-
-}  // namespace
 
 int main() {
   std::string error;
   std::optional<applyform::Frontend> frontend =
       applyform::OpenFrontend(applyform::Options{}, console::KeyScript{}, error);
-  if (!frontend) {
-    std::fprintf(stderr, "applyform: %s\n", error.c_str());
-    return 1;
-  }
+  if (!frontend) return applyform::Fail(applyform::ExitNoDisplay, error);
   console::Console console(*frontend->display, *frontend->clock, *frontend->keys);
-  int exitCode = 0;
-  try {
-    applyform::RunProgram(console);
-  } catch (const console::ProgramExit& exit) {
-    exitCode = exit.code;
-    if (!exit.message.empty()) std::fputs(exit.message.c_str(), stdout);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "applyform: internal error: %s\n", failure.what());
-    exitCode = ExitInternalError;
-  }
-  console.Present();
-  frontend->display->Restore();
-  PageProgramEnded(exitCode);
-  return exitCode;
+  const applyform::RunEnd end =
+      applyform::RunAndFinish(console, *frontend->display, *frontend->keys);
+  if (!end.internalError.empty())
+    applyform::Fail(end.exit.code, "internal error: " + end.internalError);
+  PageProgramEnded(end.exit.code);
+  return end.exit.code;
 }

@@ -8,16 +8,18 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "comicshow/headless/headless_backend.h"
+#include "comicshow/backend.h"
+#include "comicshow/machine/exit_codes.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/trace.h"
 #include "comicshow/options.h"
+#include "comicshow/record/recorder.h"
 #include "comicshow/show.h"
-#include "comicshow/window/window_module.h"
 #include "console/posix/output_file.h"
 
 namespace {
@@ -39,7 +41,7 @@ int PrintInformation(const std::string& text, bool outputWasClosed) {
   errno = EBADF;
   if (outputWasClosed || std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "comicshow: cannot write to standard output: %s\n", std::strerror(errno));
-    return comicshow::OutputFailedExitCode;
+    return comicshow::ExitOutputFailed;
   }
   return 0;
 }
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
     std::fprintf(stderr, "comicshow: %s (see comicshow --help)\n", parsed.error.c_str());
-    return UsageExitCode;
+    return ExitUsage;
   }
   const Options& options = *parsed.options;
   if (options.help) return PrintInformation(UsageText, outputWasClosed);
@@ -79,14 +81,14 @@ int main(int argc, char** argv) {
     if (error) {
       std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
                    error.message().c_str());
-      return UsageExitCode;
+      return ExitUsage;
     }
     for (const char* name : RecordedFileNames) {
-      if (!CheckWritable(directory / name, true)) return UsageExitCode;
+      if (!CheckWritable(directory / name, true)) return ExitUsage;
     }
   }
 
-  if (!options.traceFile.empty() && !CheckWritable(options.traceFile)) return UsageExitCode;
+  if (!options.traceFile.empty() && !CheckWritable(options.traceFile)) return ExitUsage;
 
   std::unique_ptr<Trace> trace;
   if (!options.traceFile.empty()) {
@@ -96,31 +98,22 @@ int main(int argc, char** argv) {
     if (!trace->Ok()) {
       std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                    std::strerror(trace->Error()));
-      return UsageExitCode;
+      return ExitUsage;
     }
   }
 
-  std::unique_ptr<Backend> backend;
-  if (options.headless) {
-    HeadlessSettings settings;
-    settings.loopKeyTone = options.loopTones;
-    settings.answers = options.answers;
-    settings.recordDirectory = options.recordDirectory;
-    backend = std::make_unique<HeadlessBackend>(std::move(settings));
-  } else {
-    std::string error;
-    backend = LoadWindowBackend(error);
-    if (!backend) {
-      std::fprintf(stderr, "comicshow: %s\n", error.c_str());
-      return NoWindowExitCode;
-    }
+  std::string error;
+  std::optional<ShowBackend> opened = OpenBackend(options, error);
+  if (!opened) {
+    std::fprintf(stderr, "comicshow: %s\n", error.c_str());
+    return ExitNoDisplay;
   }
-  Machine machine(*backend, trace.get());
+  Machine machine(*opened->backend, trace.get(), opened->recorder.get());
   int exitCode = PlayShow(machine);
   if (trace && !trace->Close()) {
     std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),
                  std::strerror(trace->Error()));
-    exitCode = OutputFailedExitCode;
+    exitCode = ExitOutputFailed;
   }
   return exitCode;
 }

@@ -120,9 +120,7 @@ void ShowComicPanel(Machine& machine) {
 void RunShow(Machine& machine) {
   ShowTitleCard(machine);
   RunToneLoop(machine);
-  machine.MarkMoment(ShowMoment::ToneLoopLeft);
   ShowStarfield(machine);
-  machine.MarkMoment(ShowMoment::StarfieldDone);
   ShowComicPanel(machine);
   machine.EndProgram();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace console {
 
@@ -62,7 +63,7 @@ void Console::CheckBreak() {
   pendingScanCode_.reset();
   WriteText("^C");
   WriteLineEnd();
-  HaltProgram(ExitCtrlBreak);
+  EndRun(ExitCtrlBreak);
 }
 
 void Console::LineFeed() {
@@ -166,7 +167,7 @@ void Console::Accept(const InputEvent& event) {
     case InputEvent::Kind::Terminate:
       // A Ctrl-Break that came first is the cause the run ends with.
       CheckBreak();
-      HaltProgram(event.exitCode);
+      EndRun(event.exitCode);
   }
 }
 
@@ -261,9 +262,19 @@ void Console::FlushKeyboard() {
   Emit(Format("flush %zu", discarded));
 }
 
-void Console::HaltProgram(int exitCode, std::string_view message) {
-  Emit(Format("exit %d", exitCode));
-  throw ProgramExit{exitCode, std::string(message)};
+void Console::HaltProgram(int exitCode, std::string_view message, std::string outputFailure) {
+  EndRun(ProgramExit{exitCode, std::string(message), true, std::move(outputFailure)});
+}
+
+void Console::EndRun(int exitCode) {
+  ProgramExit exit;
+  exit.code = exitCode;
+  EndRun(std::move(exit));
+}
+
+void Console::EndRun(ProgramExit exit) {
+  Emit(Format("exit %d", exit.code));
+  throw exit;
 }
 
 }  // namespace console

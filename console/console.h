@@ -12,21 +12,11 @@
 #include "console/clock.h"
 #include "console/display.h"
 #include "console/key_source.h"
+#include "console/program_exit.h"
 #include "console/text_screen.h"
 #include "console/trace.h"
 
 namespace console {
-
-// Thrown to end the program; main catches it, restores the device and exits with the code.
-// A halt with a message leaves it on the screen; message repeats it, for main to put on
-// standard output where that is not the screen.
-struct ProgramExit {
-  int code;
-  std::string message;
-};
-
-inline constexpr int ExitCtrlBreak = 255;
-inline constexpr int ExitScriptUsedUp = 124;
 
 class Console {
  public:
@@ -52,9 +42,10 @@ class Console {
   std::uint8_t ReadKey();
   void FlushKeyboard();
 
-  // Ends the program: HaltProgram with 0, the run-time error halt with its code and the
-  // message it has written on the screen.
-  [[noreturn]] void HaltProgram(int exitCode = 0, std::string_view message = {});
+  // The program's own end: HaltProgram with 0 after Quit!, the run-time error halt with its
+  // code, the message it has written on the screen and the failed output's cause.
+  [[noreturn]] void HaltProgram(int exitCode = 0, std::string_view message = {},
+                                std::string outputFailure = {});
 
   // Observers for the program's ends, screenshots and tests.
   const TextScreen& Screen() const { return screen_; }
@@ -68,6 +59,9 @@ class Console {
   void Present();
 
  private:
+  // Every end of the run goes through here: traced, then thrown to main.
+  [[noreturn]] void EndRun(ProgramExit exit);
+  [[noreturn]] void EndRun(int exitCode);  // an end not the program's own
   void Emit(std::string_view event);
   void PutCell(std::uint8_t ch);
   void LineFeed();

@@ -43,6 +43,11 @@ class Display {
   // the picture, so that the shell's prompt does not land on it.
   virtual void NoteOwnEnd() {}
 
+  // True when the device is the program's standard output (the terminal, a door caller on
+  // standard output): a message the program halts with is on the screen already, so it is
+  // not written to standard output a second time.
+  virtual bool ScreenIsStandardOutput() const { return false; }
+
   // Told after NoteOwnEnd when a person at the keyboard, not a script, brought the run to
   // that end. A device whose picture goes with the program (a window) keeps showing it and
   // returns once the person dismisses it (a key, the window's close); the others return at

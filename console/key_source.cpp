@@ -1,6 +1,6 @@
 #include "console/key_source.h"
 
-#include "console/console.h"
+#include "console/program_exit.h"
 
 namespace console {
 

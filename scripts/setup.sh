@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one layer of work needs, only those missing:
-#   scripts/setup.sh run    building and running the programs (the default)
-#   scripts/setup.sh test   the above, and what the test suites need (also for make bench)
-#   scripts/setup.sh web    the run layer, and the compiler for the browser build
-#   scripts/setup.sh deb    the run layer, and what building and checking the .deb needs
-# One package per line, with why, so that lines added on different branches merge cleanly.
+#   scripts/setup.sh run         building and running the programs (the default)
+#   scripts/setup.sh test        the above, and what the test suite uses (make test)
+#   scripts/setup.sh bench       the test layer, and what the benchmarks compare with
+#   scripts/setup.sh sanitizers  the test layer again: the sanitized build runs the same suite
+#   scripts/setup.sh fuzz        the run layer, and clang's fuzzing and sanitizer tools
+#   scripts/setup.sh web         the run layer, the compiler for the browser build, the browser
+#   scripts/setup.sh deb         the run layer, and what building and checking the .deb needs
+# Each CI step asks for its own layer. One package per line, with why, so that lines added
+# on different branches merge cleanly.
 set -euo pipefail
 
 layer="${1:-run}"
@@ -27,35 +31,29 @@ run_packages=(
 test_packages=(
   libgtest-dev          # unit and end-to-end tests
   libvterm-dev          # terminal emulator that reads the real binary's output in tests
-  ncurses-term          # xterm-direct, the direct-colour entry the ncurses reference in bench/ uses
-  xvfb                  # window smoke tests under a virtual X server
-  xauth                 # xvfb-run's X authority
+  python3               # the include-graph check of the test suite
+  xvfb                  # window tests under a virtual X server
   xdotool               # types into the window in the window tests
   libx11-dev            # window tests close the window as a window manager would and read its pixels
   libxtst-dev           # synthetic key events for the window tests
   openbox               # a window manager for the window tests' full-screen case
   ansilove              # independent reader of exported .ans files in tests
-  tmux                  # manual checks and terminal tests
+  tmux                  # terminal tests: Debian's telnet client run in a terminal
   socat                 # door tests: a socket handed to the program
   telnet                # telnet tests: the client
   inetutils-inetd       # telnet tests: a program started per connection
-  clang                 # sanitizer and fuzz builds
-  llvm                  # symbolizer and coverage tools for those builds
-  lld                   # links the fuzz builds
+  systemd               # door tests: systemd-socket-activate and systemd-analyze run the shipped units
+)
+
+bench_packages=(
+  ncurses-term          # xterm-direct, the direct-colour entry the ncurses reference in bench/ uses
+)
+
+fuzz_packages=(
+  clang                 # the fuzz build
+  llvm                  # symbolizer for its reports
+  lld                   # links the fuzz targets
   libclang-rt-14-dev    # libFuzzer and the sanitizer runtimes for clang (only recommended by clang)
-  chromium              # web build tests in a real browser
-  chromium-driver       # drives it
-  python3-selenium      # from a test script
-  python3-pil           # decodes the browser's screenshots in the web tests
-  emscripten            # the browser build the web tests load
-  node-acorn            # emscripten's optimiser at -O2
-  lintian               # checks the Debian package
-  groff                 # checks the manual pages
-  man-db                # man -l / man -w on the manual pages
-  dpkg-dev              # dpkg-shlibdeps for the package's Depends
-  debootstrap           # a clean Debian 12 to install the package on in CI
-  desktop-file-utils    # checks the desktop entries
-  imagemagick           # compares and converts pictures in tests
 )
 
 web_packages=(
@@ -78,10 +76,12 @@ deb_packages=(
 
 case "$layer" in
   run) packages=("${run_packages[@]}") ;;
-  test|bench) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test|sanitizers) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  fuzz) packages=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
   web) packages=("${run_packages[@]}" "${web_packages[@]}") ;;
   deb) packages=("${run_packages[@]}" "${deb_packages[@]}") ;;
-  *) echo "setup: unknown layer '$layer' (run, test, bench, web or deb)" >&2; exit 2 ;;
+  *) echo "setup: unknown layer '$layer' (run, test, bench, sanitizers, fuzz, web or deb)" >&2; exit 2 ;;
 esac
 
 missing=()

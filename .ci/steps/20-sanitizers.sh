@@ -4,25 +4,23 @@
 # file of its own, and any such file, or a failed test, is a failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/setup.sh
+bash scripts/setup.sh sanitizers
 jobs=$(nproc)
 
+# The preset builds with warnings as errors, but for GCC's maybe-uninitialized: under the
+# sanitizers it reports uses inside libstdc++'s regex that are not there.
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 
+# The sanitizer options are the preset's (CMakePresets.json, tests/sanitizers/asan.options);
+# this run only adds where the reports go.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-common="strict_string_checks=1:detect_stack_use_after_return=1:log_path=$logs/asan"
-export ASAN_OPTIONS="detect_leaks=1:$common"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-# SDL unloads its GL and X11 modules before the leak check runs, leaving their allocations
-# without a name to suppress them by: the windowed comicshow is checked for memory errors
-# and undefined behaviour, not leaks. Every other program and test is leak-checked.
-export WINDOW_ASAN_OPTIONS="detect_leaks=0:$common"
+export SANITIZER_LOG_ASAN=":log_path=$logs/asan"
+export SANITIZER_LOG_UBSAN=":log_path=$logs/ubsan"
 
 status=0
-ctest --test-dir build-asan -j "$jobs" --output-on-failure || status=1
+ctest --preset asan -j "$jobs" --no-tests=error || status=1
 shopt -s nullglob
 reports=("$logs"/*)
 if [ ${#reports[@]} -gt 0 ]; then

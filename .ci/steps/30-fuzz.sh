@@ -6,7 +6,7 @@
 # docs/reliability.md.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/setup.sh
+bash scripts/setup.sh fuzz
 seconds=${FUZZ_SECONDS_EACH:-12}
 
 cmake --preset fuzz

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/applyform/frames.h"
-#include "tests/support/process.h"
+#include "harness/process.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ std::vector<std::string> Environment() {
 // Starts argv on a new pseudo-terminal (door: on a socket pair) in directory.
 Session Start(std::vector<std::string> argv, const std::string& directory, bool door = false) {
   std::vector<std::string> environment = Environment();
-  std::vector<char*> args = testsupport::ExecArray(argv);
-  std::vector<char*> env = testsupport::ExecArray(environment);
+  std::vector<char*> args = harness::ExecArray(argv);
+  std::vector<char*> env = harness::ExecArray(environment);
   int ends[2];
   if (door) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) std::exit(1);

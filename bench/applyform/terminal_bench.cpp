@@ -23,14 +23,14 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/key_script.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
 
 namespace {
 
-using testsupport::ExpectedColors;
-using testsupport::PtyOptions;
-using testsupport::PtySession;
+using harness::ExpectedColors;
+using harness::PtyOptions;
+using harness::PtySession;
 
 // The pseudo-terminal's size for the byte counts (--size).
 int terminalColumns = 80, terminalRows = 25;
@@ -135,7 +135,7 @@ bench::FrameGroups RecordFrames(const std::vector<Step>& steps) {
 
 // Whether the terminal shows the frame's characters (the colours of ncurses' direct mode
 // go as ANSI numbers for values below 8, which a comparison by RGB would reject).
-bool ShowsText(const testsupport::VirtualTerminal& terminal, const console::TextScreen& screen) {
+bool ShowsText(const harness::VirtualTerminal& terminal, const console::TextScreen& screen) {
   for (int row = 1; row <= console::ScreenRows; ++row) {
     for (int column = 1; column <= console::ScreenColumns; ++column) {
       if (terminal.Cell(column, row).character !=
@@ -167,7 +167,7 @@ void Bytes(const std::vector<Step>& steps, const bench::FrameGroups& groups, boo
       ours.push_back(session.Output().size() - mark);
       mark = session.Output().size();
       const std::string mismatch =
-          testsupport::ScreenMismatch(session.Screen(), groups[i].back().screen, colors);
+          harness::ScreenMismatch(session.Screen(), groups[i].back().screen, colors);
       if (!mismatch.empty()) {
         std::fprintf(stderr,
                      "bench_terminal: after \"%s\" the terminal differs from the model:\n%s",
@@ -193,10 +193,9 @@ void Bytes(const std::vector<Step>& steps, const bench::FrameGroups& groups, boo
     for (std::size_t i = 0; i < groups.size(); ++i) {
       session.Send("k");
       const bool shown = session.WaitUntil([&] {
-        return direct
-                   ? ShowsText(session.Screen(), groups[i].back().screen)
-                   : testsupport::ScreenMismatch(session.Screen(), groups[i].back().screen, colors)
-                         .empty();
+        return direct ? ShowsText(session.Screen(), groups[i].back().screen)
+                      : harness::ScreenMismatch(session.Screen(), groups[i].back().screen, colors)
+                            .empty();
       });
       if (!shown) std::fprintf(stderr, "bench_terminal: ncurses did not show update %zu\n", i);
       Settle(session, 100);

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::XServer;
+using harness::XServer;
 
 struct Usage {
   long long cpuNs = 0;
@@ -59,7 +59,7 @@ std::string StatusField(pid_t pid, const std::string& name) {
 }
 
 // Waits until the window's pixels stop changing (nothing more to draw), up to 5 s.
-void Settle(XServer& server, testsupport::XWindowId window) {
+void Settle(XServer& server, harness::XWindowId window) {
   console::RgbImage before = server.Capture(window);
   for (int tries = 0; tries < 100; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -84,7 +84,7 @@ void Idle(const char* where, pid_t pid, int seconds) {
 
 // From a key to the first window picture that differs, over several presses of a key
 // that changes the picture each time (Down, a line of the document further on).
-void KeyToPicture(XServer& server, testsupport::XWindowId window) {
+void KeyToPicture(XServer& server, harness::XWindowId window) {
   std::vector<double> latenciesMs;
   for (int press = 0; press < 10; ++press) {
     const console::RgbImage before = server.Capture(window);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("bench_window_" + std::to_string(getpid()));
   fs::create_directories(dir);
   {
-    testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), dir.string());
+    harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), dir.string());
     const auto window = server.WaitForWindow("Vantornet application form");
     if (!window) {
       std::fprintf(stderr, "bench_window: no applyform window appeared\n");

@@ -1,12 +1,6 @@
 #include "comicshow/headless/headless_backend.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
-#include "comicshow/record/image_files.h"
 
 namespace comicshow {
 
@@ -37,7 +31,7 @@ void HeadlessBackend::WaitForKey() {
   // holds every tone that was started.
   nowSample_ = std::max(nowSample_, track_.EndSample());
   if (typed_ == typing_.size()) {
-    if (nextAnswer_ == settings_.answers.size()) throw ProgramEnd{AnswersExhaustedExitCode};
+    if (nextAnswer_ == settings_.answers.size()) throw ProgramEnd{ExitAnswersUsedUp};
     typing_.clear();
     for (char character : settings_.answers[nextAnswer_]) {
       typing_.push_back(Key{static_cast<std::uint8_t>(character), 0});
@@ -49,37 +43,14 @@ void HeadlessBackend::WaitForKey() {
   keys_->Push(typing_[typed_++]);
 }
 
-void HeadlessBackend::AtMoment(ShowMoment moment) {
-  if (onMoment) onMoment(moment, *screen_);
-  if (settings_.recordDirectory.empty()) return;
-  const char* name = moment == ShowMoment::ToneLoopLeft    ? RecordedFileNames[0]
-                     : moment == ShowMoment::StarfieldDone ? RecordedFileNames[1]
-                                                           : RecordedFileNames[2];
-  const std::string path = (std::filesystem::path(settings_.recordDirectory) / name).string();
-  errno = 0;
-  if (!Report(WriteScreenPng(path, *screen_), path)) throw ProgramEnd{OutputFailedExitCode};
-}
-
 int HeadlessBackend::Finish(int exitCode) {
   SilenceSpeaker();
-  if (settings_.recordDirectory.empty()) return exitCode;
-  const std::string path =
-      (std::filesystem::path(settings_.recordDirectory) / RecordedFileNames[3]).string();
-  errno = 0;
-  return Report(WriteWav(path, RenderSound()), path) ? exitCode : OutputFailedExitCode;
+  return exitCode;
 }
 
 std::vector<std::int16_t> HeadlessBackend::RenderSound() {
   SpeakerTrack copy = track_;
   return RenderTrack(copy, nowSample_);
-}
-
-bool HeadlessBackend::Report(bool ok, const std::string& path) {
-  if (!ok) {
-    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(),
-                 errno != 0 ? std::strerror(errno) : "the picture or sound could not be encoded");
-  }
-  return ok;
 }
 
 }  // namespace comicshow

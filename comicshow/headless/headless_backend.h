@@ -1,5 +1,6 @@
 // The show without a window or a sound device: a virtual clock that jumps
-// ahead whenever the show waits, a scripted typist, and an optional recorder.
+// ahead whenever the show waits, and a scripted typist. What it shows and sounds can be
+// recorded (comicshow/record/recorder.h) from RenderSound and the machine's screens.
 #pragma once
 
 #include <array>
@@ -14,18 +15,12 @@
 
 namespace comicshow {
 
-// The files a recording writes into its directory.
-inline constexpr std::array<const char*, 4> RecordedFileNames{"title.png", "starfield.png",
-                                                              "comic.png", "show.wav"};
-
 struct HeadlessSettings {
   // The key that leaves the tone loop arrives while this tone sounds.
   int loopKeyTone = 1;
   Key loopKey{' ', 0};
   // Lines typed at the prompt, each ended by Enter.
   std::vector<std::string> answers{""};
-  // Where title.png, starfield.png, comic.png and show.wav go; none when empty.
-  std::string recordDirectory;
 };
 
 class HeadlessBackend : public Backend {
@@ -38,20 +33,16 @@ class HeadlessBackend : public Backend {
   std::int64_t NowSample() override { return nowSample_; }
   void CollectKeys() override {}
   void WaitForKey() override;
-  void AtMoment(ShowMoment moment) override;
   int Finish(int exitCode) override;
 
   // Called after tone `toneNumber` (from 1) has started.
   std::function<void(int toneNumber, const Screen&, KeyBuffer&)> onTone;
-  std::function<void(ShowMoment, const Screen&)> onMoment;
 
   const std::vector<ScheduledTone>& Tones() const { return tones_; }
   // The speaker's sound from the start to now.
   std::vector<std::int16_t> RenderSound();
 
  private:
-  static bool Report(bool ok, const std::string& path);
-
   HeadlessSettings settings_;
   const Screen* screen_ = nullptr;
   KeyBuffer* keys_ = nullptr;

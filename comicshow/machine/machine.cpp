@@ -27,7 +27,8 @@ bool HasUnquotedComma(std::string_view line) {
   return false;
 }
 
-Machine::Machine(Backend& backend, Trace* trace) : backend_(backend), trace_(trace) {
+Machine::Machine(Backend& backend, Trace* trace, MachineObserver* observer)
+    : backend_(backend), trace_(trace), observer_(observer) {
   backend_.Attach(screen_, keys_);
 }
 
@@ -64,7 +65,7 @@ std::string Machine::ReadLine(std::string_view prompt) {
   screen_.PrintText(PromptMark);
   if (!promptHasWaited_) {
     promptHasWaited_ = true;
-    backend_.AtMoment(ShowMoment::PromptWaiting);
+    ScreenDone();
   }
   for (;;) {
     const Key key = TakeKeyWaiting();
@@ -102,12 +103,20 @@ int Machine::NextToneValue() {
 }
 
 void Machine::MarkScreen(std::string_view name) {
+  if (!screenName_.empty()) ScreenDone();
+  screenName_ = name;
   if (trace_) trace_->Write(backend_.NowSample(), "screen", name);
+}
+
+void Machine::ScreenDone() {
+  backend_.ScreenDone(screenName_);
+  if (observer_) observer_->ScreenDone(screenName_, screen_);
 }
 
 int Machine::Finish(int exitCode) {
   const std::int64_t endSample = backend_.NowSample();
   exitCode = backend_.Finish(exitCode);
+  if (observer_) exitCode = observer_->AtEnd(exitCode);
   if (trace_) trace_->Write(endSample, "exit", std::to_string(exitCode));
   return exitCode;
 }

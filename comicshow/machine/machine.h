@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "comicshow/machine/exit_codes.h"
 #include "comicshow/machine/keyboard.h"
 #include "comicshow/machine/screen.h"
 
@@ -14,26 +15,10 @@ namespace comicshow {
 
 class Trace;
 
-// Moments at which the recorder takes a picture of the screen.
-enum class ShowMoment { ToneLoopLeft, StarfieldDone, PromptWaiting };
-
 // Ends the show from wherever it is; caught by the program's entry.
 struct ProgramEnd {
   int exitCode;
 };
-
-// Exit code when there is no display, or the window cannot be opened.
-inline constexpr int NoWindowExitCode = 1;
-// Exit code for a bad command line, or an output (a recording, the trace) that cannot be
-// opened before the show starts.
-inline constexpr int UsageExitCode = 2;
-// Exit code when the user closes the window before the end of the show.
-inline constexpr int WindowClosedExitCode = 3;
-// Exit code when a recorded run has no typed answer left for the prompt.
-inline constexpr int AnswersExhaustedExitCode = 124;
-// Exit code when an output file (a recording, the trace) fails while or after the show
-// writes it (EX_IOERR).
-inline constexpr int OutputFailedExitCode = 74;
 
 class Backend {
  public:
@@ -51,15 +36,31 @@ class Backend {
   virtual void CollectKeys() = 0;
   // Waits, without spinning, until the buffer holds a key.
   virtual void WaitForKey() = 0;
-  virtual void AtMoment(ShowMoment) {}
+  // The screen `name` (as the show marked it) is complete: the next one begins, or the
+  // prompt waits on it.
+  virtual void ScreenDone(std::string_view /*name*/) {}
   // The show is over: silence, restore the display, flush recordings.
-  // Returns the exit code, which a failure to save turns into OutputFailedExitCode.
+  // Returns the exit code, which a failure to save turns into ExitOutputFailed.
   virtual int Finish(int exitCode) = 0;
+};
+
+// What watches a run without taking part in it (the recording): it sees each screen as it
+// stands when complete, and the end.
+class MachineObserver {
+ public:
+  virtual ~MachineObserver() = default;
+  // As Backend::ScreenDone, with the screen still showing it.
+  virtual void ScreenDone(std::string_view name, const Screen& screen) = 0;
+  // The show is over and the backend has finished; returns the exit code, which a failure of
+  // the observer's own output may turn into ExitOutputFailed.
+  virtual int AtEnd(int exitCode) = 0;
 };
 
 class Machine {
  public:
-  Machine(Backend& backend, Trace* trace);
+  // The machine keeps references: backend, trace and observer (each may be absent but the
+  // backend) outlive it.
+  Machine(Backend& backend, Trace* trace, MachineObserver* observer = nullptr);
 
   Screen& Display() { return screen_; }
   const Screen& Display() const { return screen_; }
@@ -72,8 +73,8 @@ class Machine {
   int NextToneValue();
   int ToneReadPosition() const { return toneReadPosition_; }
 
+  // The show begins the screen `name`: the one before it is done.
   void MarkScreen(std::string_view name);
-  void MarkMoment(ShowMoment moment) { backend_.AtMoment(moment); }
   // Records the end of the run and lets the backend close; returns `exitCode`.
   int Finish(int exitCode);
 
@@ -82,7 +83,11 @@ class Machine {
   void TraceKey(const Key& key);
 
   Backend& backend_;
+  void ScreenDone();
+
   Trace* trace_;
+  MachineObserver* observer_;
+  std::string screenName_;  // the screen the show marked last
   Screen screen_;
   KeyBuffer keys_;
   int toneReadPosition_ = 0;

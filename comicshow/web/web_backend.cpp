@@ -43,39 +43,13 @@ namespace {
 // Each tone is handed to the audio device this long before the one before it ends (about
 // 23 ms, two of the window's audio blocks), so it is queued before the device needs it.
 constexpr std::int64_t ToneLeadSamples = 1024;
-// Text in a graphics mode went through the BIOS character writer, a glyph at a time into
-// four bit planes: about 30 us a character on the machines of the time. The page keeps that
-// pace, so the star border visibly runs.
-constexpr double CharacterWriteMs = 0.030;
-// How far text may run ahead of the clock before the page shows it.
-constexpr double TextFrameMs = 10.0;
 
 }  // namespace
-
-WebBackend::WebBackend() {
-  textClockMs_ = emscripten_get_now();
-}
 
 void WebBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
   keys_ = &keys;
-  pacedCharacters_ = screen.CharactersDrawn();
-  screen.SetAfterText([this] { PaceText(); });
-}
-
-void WebBackend::PaceText() {
-  const std::uint64_t drawn = screen_->CharactersDrawn();
-  const auto written = static_cast<double>(drawn - pacedCharacters_);
-  pacedCharacters_ = drawn;
-  double nowMs = emscripten_get_now();
-  textClockMs_ = std::max(textClockMs_, nowMs) + written * CharacterWriteMs;
-  if (textClockMs_ - nowMs < TextFrameMs) return;
-  // Show what has been written so far, then let the clock catch up.
-  Present();
-  while (nowMs < textClockMs_) {
-    Wait(static_cast<int>(std::ceil(textClockMs_ - nowMs)));
-    nowMs = emscripten_get_now();
-  }
+  pacer_.Attach(screen);
 }
 
 std::int64_t WebBackend::NowSample() {
@@ -152,8 +126,8 @@ void WebBackend::WaitForKey() {
   while (keys_->Empty()) Wait(-1);
 }
 
-void WebBackend::AtMoment(ShowMoment moment) {
-  if (moment == ShowMoment::ToneLoopLeft) awaitingAnyKey_ = false;
+void WebBackend::ScreenDone(std::string_view) {
+  awaitingAnyKey_ = false;
 }
 
 int WebBackend::Finish(int exitCode) {

@@ -12,8 +12,9 @@
 #include <optional>
 #include <utility>
 
+#include "comicshow/window/window_keys.h"
+#include "comicshow/window/window_opening.h"
 #include "comicshow/window/x11_window.h"
-#include "icons/comicshow_window_icon.h"  // written at build time by tools/icons
 
 namespace comicshow {
 
@@ -25,33 +26,8 @@ constexpr const char* WindowTitle = "Vantornet comic show";
 // The callback's block: small, so a tone can be queued just before the
 // previous one runs out; one block is about 12 ms.
 constexpr int AudioBlockSamples = 512;
-// Text in a graphics mode went through the BIOS character writer, a glyph
-// at a time into four bit planes: about 30 us a character on the machines of
-// the time. The window keeps that pace, so the star border visibly runs.
-constexpr auto CharacterWriteTime = std::chrono::microseconds(30);
-// How far text may run ahead of the clock before the window shows it.
-constexpr auto TextFrameTime = std::chrono::milliseconds(10);
 // The window shows the model at most this often, however fast it changes.
 constexpr auto FrameTime = std::chrono::milliseconds(16);
-
-struct ExtendedKeyMapping {
-  SDL_Keycode sdlKey;
-  ExtendedKey key;
-};
-
-constexpr std::array<ExtendedKeyMapping, 22> ExtendedKeys{{
-    {SDLK_F1, ExtendedKey::F1},         {SDLK_F2, ExtendedKey::F2},
-    {SDLK_F3, ExtendedKey::F3},         {SDLK_F4, ExtendedKey::F4},
-    {SDLK_F5, ExtendedKey::F5},         {SDLK_F6, ExtendedKey::F6},
-    {SDLK_F7, ExtendedKey::F7},         {SDLK_F8, ExtendedKey::F8},
-    {SDLK_F9, ExtendedKey::F9},         {SDLK_F10, ExtendedKey::F10},
-    {SDLK_F11, ExtendedKey::F11},       {SDLK_F12, ExtendedKey::F12},
-    {SDLK_HOME, ExtendedKey::Home},     {SDLK_UP, ExtendedKey::Up},
-    {SDLK_PAGEUP, ExtendedKey::PageUp}, {SDLK_LEFT, ExtendedKey::Left},
-    {SDLK_RIGHT, ExtendedKey::Right},   {SDLK_END, ExtendedKey::End},
-    {SDLK_DOWN, ExtendedKey::Down},     {SDLK_PAGEDOWN, ExtendedKey::PageDown},
-    {SDLK_INSERT, ExtendedKey::Insert}, {SDLK_DELETE, ExtendedKey::Delete},
-}};
 
 volatile std::sig_atomic_t pendingSignal = 0;
 // A waiting SDL event loop does not return for a signal; the handler writes a
@@ -81,69 +57,6 @@ void WatchSignals() {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   }
-}
-
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
-const char* const WithoutWindowHint =
-    "run 'comicshow --headless --record DIR' to play without a window";
-
-std::string NoDisplayMessage() {
-  return std::string("no display: DISPLAY (or WAYLAND_DISPLAY) is not set; ") + WithoutWindowHint;
-}
-
-// DISPLAY names a server, but none answered there (SDL then falls back to a
-// driver that shows nothing).
-std::string UnreachableDisplayMessage() {
-  std::string message = "no display: ";
-  if (EnvironmentSet("DISPLAY")) {
-    message += std::string("no X server answers on DISPLAY=") + std::getenv("DISPLAY");
-    if (EnvironmentSet("WAYLAND_DISPLAY")) message += " or ";
-  }
-  if (EnvironmentSet("WAYLAND_DISPLAY")) {
-    message += std::string("no Wayland compositor answers on WAYLAND_DISPLAY=") +
-               std::getenv("WAYLAND_DISPLAY");
-  }
-  return message + "; " + WithoutWindowHint;
-}
-
-// Keeps what libraries print on standard error to themselves while it lives:
-// ALSA reports every device it fails to find, line after line, before SDL
-// returns its own one-line reason.
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStandardError() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-    }
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-// The title card's house, as the desktop entry shows it.
-void SetIcon(SDL_Window* window) {
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<unsigned char*>(WindowIconRgb), WindowIconRgbSizePx, WindowIconRgbSizePx, 24,
-      WindowIconRgbSizePx * 3, SDL_PIXELFORMAT_RGB24);
-  if (!icon) return;
-  SDL_SetWindowIcon(window, icon);
-  SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -303,23 +216,7 @@ void WindowBackend::StopSignalWatcher() {
 void WindowBackend::Attach(Screen& screen, KeyBuffer& keys) {
   screen_ = &screen;
   keys_ = &keys;
-  pacedCharacters_ = screen.CharactersDrawn();
-  screen.SetAfterText([this] { PaceText(); });
-}
-
-void WindowBackend::PaceText() {
-  const std::uint64_t drawn = screen_->CharactersDrawn();
-  const auto written = static_cast<long>(drawn - pacedCharacters_);
-  pacedCharacters_ = drawn;
-  auto now = Clock::now();
-  textClock_ = std::max(textClock_, now) + written * CharacterWriteTime;
-  if (textClock_ - now < TextFrameTime) return;
-  // Show what has been written so far, then let the clock catch up.
-  while (now < textClock_) {
-    const auto remainingMs = std::chrono::ceil<std::chrono::milliseconds>(textClock_ - now).count();
-    Service(static_cast<int>(std::max<std::int64_t>(remainingMs, 1)));
-    now = Clock::now();
-  }
+  pacer_.Attach(screen);
 }
 
 void WindowBackend::FillAudio(void* self, Uint8* stream, int length) {
@@ -471,11 +368,11 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       SilenceSpeaker();
-      throw ProgramEnd{WindowClosedExitCode};
+      throw ProgramEnd{ExitWindowClosed};
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         SilenceSpeaker();
-        throw ProgramEnd{WindowClosedExitCode};
+        throw ProgramEnd{ExitWindowClosed};
       }
       mustRedraw_ = true;
       break;
@@ -483,7 +380,7 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
       // Another client destroyed the window: as closed.
       if (WindowDestroyed(event)) {
         SilenceSpeaker();
-        throw ProgramEnd{WindowClosedExitCode};
+        throw ProgramEnd{ExitWindowClosed};
       }
       break;
     case SDL_KEYDOWN:
@@ -508,22 +405,7 @@ void WindowBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
     if (!event.repeat) ToggleFullScreen();
     return;
   }
-  if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-    keys_->Push(Key{EnterCode, 0});
-  } else if (sym == SDLK_BACKSPACE) {
-    keys_->Push(Key{BackspaceCode, 0});
-  } else if (sym == SDLK_TAB) {
-    keys_->Push(Key{TabCode, 0});
-  } else if (sym == SDLK_ESCAPE) {
-    keys_->Push(Key{EscapeCode, 0});
-  } else if ((modifiers & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
-    // Ctrl with a letter gives the control code of that letter, 1 to 26.
-    keys_->Push(Key{static_cast<std::uint8_t>(sym - SDLK_a + 1), 0});
-  } else {
-    for (const ExtendedKeyMapping& mapping : ExtendedKeys) {
-      if (mapping.sdlKey == sym) keys_->Push(MakeExtendedKey(mapping.key));
-    }
-  }
+  if (const std::optional<Key> key = KeyOfKeyDown(sym, modifiers)) keys_->Push(*key);
 }
 
 void WindowBackend::ToggleFullScreen() {

@@ -11,6 +11,7 @@
 
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/speaker.h"
+#include "comicshow/machine/text_pacer.h"
 #include "comicshow/window/sharp_scaler.h"
 
 namespace comicshow {
@@ -57,7 +58,6 @@ class WindowBackend : public Backend {
   void PresentIfDue();
   bool PresentPending() const;
   void Present();
-  void PaceText();
   void Close();
   void StopSignalWatcher();
 
@@ -78,8 +78,11 @@ class WindowBackend : public Backend {
 
   const Screen* screen_ = nullptr;
   KeyBuffer* keys_ = nullptr;
-  std::uint64_t pacedCharacters_ = 0;
-  Clock::time_point textClock_;
+  TextPacer pacer_{
+      [] {
+        return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+      },
+      [this](int ms) { Service(ms); }};
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool mustRedraw_ = true;
   // Where the picture was last drawn in the window.

@@ -91,7 +91,7 @@ int IgnoreErrorsAboutGoneWindow(::Display* display, XErrorEvent* error) {
 // no trace line. The show's thread leaves through the show's own end instead.
 int LeaveOnLostConnection(::Display*) {
   lost = true;
-  if (pthread_equal(pthread_self(), showThread)) throw ProgramEnd{WindowClosedExitCode};
+  if (pthread_equal(pthread_self(), showThread)) throw ProgramEnd{ExitWindowClosed};
   for (;;) pause();  // any other thread: the show's own ends the program
 }
 

@@ -21,7 +21,7 @@ void PlaceOnDesktop(SDL_Window* window);
 
 // From here on, the loss of the window's X connection (the server gone,
 // another client killing the connection) throws ProgramEnd with
-// WindowClosedExitCode from the SDL call that met it, on the show's thread,
+// ExitWindowClosed from the SDL call that met it, on the show's thread,
 // rather than ending the program from inside Xlib; and an X error about the
 // window (another client destroyed it) is no longer fatal.
 void WatchConnection(SDL_Window* window);

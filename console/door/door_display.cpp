@@ -58,8 +58,9 @@ std::string Minutes(double minutes) {
 class DoorDisplay final : public Display {
  public:
   DoorDisplay(int inputFd, int outputFd, bool telnet, double idleMinutes,
-              std::optional<std::int64_t> secondsLeft)
-      : inputFd_(inputFd),
+              std::optional<std::int64_t> secondsLeft, std::string programName)
+      : programName_(std::move(programName)),
+        inputFd_(inputFd),
         outputFd_(outputFd),
         outputIsSocket_(IsSocket(outputFd)),
         idleMinutes_(idleMinutes),
@@ -103,11 +104,12 @@ class DoorDisplay final : public Display {
       }
       if (!events.empty()) return events;
       if (now - lastKeyMs_ >= idleMs_) {
-        TellBottomLine("No key for " + Minutes(idleMinutes_) + ": applyform has ended. Goodbye!");
+        TellBottomLine("No key for " + Minutes(idleMinutes_) + ": " + programName_ +
+                       " has ended. Goodbye!");
         return {InputEvent::Terminate(ExitIdle)};
       }
       if (endOfTimeMs_ && now >= *endOfTimeMs_) {
-        TellBottomLine("Your time on the board is up: applyform has ended. Goodbye!");
+        TellBottomLine("Your time on the board is up: " + programName_ + " has ended. Goodbye!");
         return {InputEvent::Terminate(ExitIdle)};
       }
       if (endOfTimeMs_ && !warned_ && now >= *endOfTimeMs_ - WarningBeforeEndMs && havePicture_) {
@@ -132,6 +134,8 @@ class DoorDisplay final : public Display {
   void Bell() override {
     if (!Gone() && !stalled_) Send("\a");
   }
+
+  bool ScreenIsStandardOutput() const override { return outputFd_ == STDOUT_FILENO; }
 
   void Restore() override {
     if (restored_) return;
@@ -272,8 +276,8 @@ class DoorDisplay final : public Display {
                   [](const InputEvent& event) { return event.kind == InputEvent::Kind::Key; });
     if (!early_.empty()) return;
     const std::string size80x25 = std::to_string(columns) + "x" + std::to_string(rows);
-    Send("\x1b[0m\x1b[2J\x1b[HYour window is " + size80x25 +
-         ": applyform needs 80 columns by 25 rows.\r\n"
+    Send("\x1b[0m\x1b[2J\x1b[HYour window is " + size80x25 + ": " + programName_ +
+         " needs 80 columns by 25 rows.\r\n"
          "Please set your terminal to 80x25 (in PuTTY: Window, Rows 25), then press a key.");
     std::vector<InputEvent> events;
     while (events.empty()) events = WaitForInput(-1);
@@ -366,7 +370,7 @@ class DoorDisplay final : public Display {
     std::string line = "\x1b[0m\x1b[25;1H\x1b[K" +
                        (leftMs > 60000 ? Minutes(static_cast<double>(minutes))
                                        : std::string("Less than a minute")) +
-                       " left on the board: applyform ends when your time is up.";
+                       " left on the board: " + programName_ + " ends when your time is up.";
     if (lastCursor_.Visible()) {
       line += "\x1b[" + std::to_string(lastCursor_.row) + ";" + std::to_string(lastCursor_.column) +
               "H";
@@ -375,6 +379,7 @@ class DoorDisplay final : public Display {
     if (!stalled_) Send(line);
   }
 
+  std::string programName_;
   int inputFd_;
   int outputFd_;
   bool outputIsSocket_;
@@ -406,10 +411,10 @@ bool DescriptorOpen(int fd) {
 }
 
 // Plain text to a caller whose terminal has no ANSI: not one escape code.
-void TellAsciiCaller(int fd) {
-  constexpr std::string_view text =
-      "\r\nSorry: applyform needs a terminal with ANSI graphics (ANSI-BBS, code page 437).\r\n"
-      "Set your terminal type on this board to ANSI and call again.\r\n";
+void TellAsciiCaller(int fd, const std::string& programName) {
+  const std::string text = "\r\nSorry: " + programName +
+                           " needs a terminal with ANSI graphics (ANSI-BBS, code page 437).\r\n"
+                           "Set your terminal type on this board to ANSI and call again.\r\n";
   std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t written = IsSocket(fd) ? send(fd, rest.data(), rest.size(), MSG_NOSIGNAL)
@@ -422,8 +427,7 @@ void TellAsciiCaller(int fd) {
 
 }  // namespace
 
-std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
-                                         bool& onStandardOutput) {
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error) {
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
   bool telnet = options.telnet;
@@ -453,13 +457,13 @@ std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string
     return nullptr;
   }
   if (drop && drop->asciiOnly) {
-    TellAsciiCaller(outputFd);
+    TellAsciiCaller(outputFd, options.programName);
     error = "the drop file says the caller's terminal has no ANSI; the caller was told so";
     return nullptr;
   }
-  onStandardOutput = outputFd == STDOUT_FILENO;
   return std::make_unique<DoorDisplay>(inputFd, outputFd, telnet, options.idleMinutes,
-                                       drop ? drop->secondsLeft : std::nullopt);
+                                       drop ? drop->secondsLeft : std::nullopt,
+                                       options.programName);
 }
 
 }  // namespace console

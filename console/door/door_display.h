@@ -8,13 +8,9 @@
 #include <string>
 
 #include "console/display.h"
+#include "console/program_exit.h"  // ExitHangUp, ExitIdle: how a door session ends
 
 namespace console {
-
-// A caller who hangs up ends the program as the SIGHUP of a terminal hang-up would.
-inline constexpr int ExitHangUp = 128 + 1;
-// A caller who leaves the keyboard alone too long, or whose time on the board is up.
-inline constexpr int ExitIdle = 125;
 
 inline constexpr double DefaultIdleMinutes = 10;
 
@@ -22,13 +18,12 @@ struct DoorOptions {
   std::optional<std::string> dropFilePath;  // DOOR32.SYS or DOOR.SYS; none: standard I/O
   bool telnet = false;                      // the connection is raw TCP from a telnet client
   double idleMinutes = DefaultIdleMinutes;
+  std::string programName;  // what the lines the door tells the caller call the program
 };
 
 // Opens the caller's connection. Returns nothing, with a message for the sysop in error,
 // when the drop file cannot be used (nothing is sent to the caller then), or when it says the
-// caller's terminal has no ANSI (the caller is told so in plain text, and nothing else). onStandardOutput tells whether the caller's screen is
-// standard output.
-std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error,
-                                         bool& onStandardOutput);
+// caller's terminal has no ANSI (the caller is told so in plain text, and nothing else).
+std::unique_ptr<Display> OpenDoorDisplay(const DoorOptions& options, std::string& error);
 
 }  // namespace console

@@ -141,8 +141,10 @@ TerminalDisplay* activeDisplay = nullptr;
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(const termios& saved, TerminalDescription description)
-      : saved_(saved),
+  TerminalDisplay(std::string_view programName, const termios& saved,
+                  TerminalDescription description)
+      : programName_(programName),
+        saved_(saved),
         keys_(std::move(description.keys)),
         writer_(ChooseColorMode(description), description.features) {
     EnterRawMode();
@@ -209,6 +211,7 @@ class TerminalDisplay final : public Display {
   }
 
   void NoteOwnEnd() override { ownEnd_ = true; }
+  bool ScreenIsStandardOutput() const override { return true; }
 
   void Restore() override {
     if (restored_) return;
@@ -278,7 +281,7 @@ class TerminalDisplay final : public Display {
       std::string note = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
       note += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
               ".\r\n";
-      note += "applyform needs 80x25\r\n(80 columns, 25 rows).\r\n";
+      note += programName_ + " needs 80x25\r\n(80 columns, 25 rows).\r\n";
       note += "Enlarge it to go on.";
       WriteAll(note);
       return;
@@ -368,6 +371,7 @@ class TerminalDisplay final : public Display {
     }
   }
 
+  std::string programName_;
   termios saved_;
   std::vector<TerminalKeyString> keys_;
   AnsiWriter writer_;
@@ -386,7 +390,7 @@ class TerminalDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> OpenTerminalDisplay(std::string& error) {
+std::unique_ptr<Display> OpenTerminalDisplay(std::string_view programName, std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "no terminal on standard input and output; use --headless to run without one";
     return nullptr;
@@ -403,7 +407,7 @@ std::unique_ptr<Display> OpenTerminalDisplay(std::string& error) {
             ") cannot place the cursor; use --headless to run without one";
     return nullptr;
   }
-  return std::make_unique<TerminalDisplay>(saved, std::move(description));
+  return std::make_unique<TerminalDisplay>(programName, saved, std::move(description));
 }
 
 }  // namespace console

@@ -1,17 +1,14 @@
 #include "console/window/window_display.h"
 
 #include <SDL.h>
-#include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "console/posix/posix_tty.h"
 #include "console/window/window_desktop.h"
 #include "console/window/window_keys.h"
+#include "console/window/window_signals.h"
 
 namespace console {
 
@@ -33,45 +31,6 @@ constexpr int BeepSampleRateHz = 44100;
 constexpr int BeepFrequencyHz = 896;
 constexpr int BeepLengthMs = 200;
 constexpr std::int16_t BeepAmplitude = 6000;
-
-// Signals reach the event loop through a thread that waits for them and posts an event:
-// the loop sleeps in SDL's wait, which a plain handler could not wake.
-// As in the terminal: every signal that would end the program by default but for its own
-// faults (and SIGQUIT's core dump) ends it through its way out, with 128 + N; the real-time
-// ones too.
-std::atomic<bool> windowOpen{false};
-Uint32 signalEventType = static_cast<Uint32>(-1);
-
-sigset_t ForwardedSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signalNumber : EndingSignals) sigaddset(&set, signalNumber);
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-    sigaddset(&set, signalNumber);
-  }
-  return set;
-}
-
-void ForwardSignals() {
-  const sigset_t set = ForwardedSignalSet();
-  while (true) {
-    int signalNumber = 0;
-    if (sigwait(&set, &signalNumber) != 0) continue;
-    if (windowOpen.load()) {
-      SDL_Event event{};
-      event.type = signalEventType;
-      event.user.code = signalNumber;
-      SDL_PushEvent(&event);
-      continue;
-    }
-    // The program is on its way out: the first cause stands.
-    if (EndingSignalsHeld()) continue;
-    // The window is gone: the signal does what it would have done to any program.
-    std::signal(signalNumber, SIG_DFL);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signalNumber);
-  }
-}
 
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
@@ -98,7 +57,7 @@ class WindowDisplay final : public Display {
         endedTitle_(std::move(endedTitle)),
         startMs_(SteadyMs()) {
     pixels_.resize(static_cast<std::size_t>(PictureWidthPx * PictureHeightPx));
-    windowOpen = true;
+    NoteWindowOpen(true);
     Draw();
   }
 
@@ -192,7 +151,7 @@ class WindowDisplay final : public Display {
     if (restored_) return;
     restored_ = true;
     HoldEndingSignals();
-    windowOpen = false;
+    NoteWindowOpen(false);
     if (lost_ || WindowTakenAway()) {
       // Nothing may go to the X server about the window any more: the sound device goes,
       // the rest with the program.
@@ -295,7 +254,7 @@ class WindowDisplay final : public Display {
         if (WindowWasDestroyed(event)) Close(events);
         return;
       default:
-        if (event.type == signalEventType) {
+        if (event.type == SignalEventType()) {
           // Ctrl-C where the window was started from is Ctrl-Break, as in the terminal.
           events.push_back(event.user.code == SIGINT
                                ? InputEvent::CtrlBreak()
@@ -478,13 +437,7 @@ std::unique_ptr<Display> OpenWindowDisplay(const WindowIdentity& identity, std::
   }
   // Signals go to the forwarding thread only: blocked here, before SDL starts threads of
   // its own, which inherit the mask.
-  static const bool forwarding = [] {
-    const sigset_t set = ForwardedSignalSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(ForwardSignals).detach();
-    return true;
-  }();
-  (void)forwarding;
+  StartSignalForwarding();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A 720x400 picture needs no GL stack, which under a software GL costs dozens of threads
   // and tens of megabytes. SDL_RENDER_DRIVER in the environment still wins over this.
@@ -511,7 +464,7 @@ std::unique_ptr<Display> OpenWindowDisplay(const WindowIdentity& identity, std::
     error = NoDisplayMessage;
     return nullptr;
   }
-  signalEventType = SDL_RegisterEvents(1);
+  RegisterSignalEvent();
   const WindowPlacement placement =
       OpeningPlacement(driver != nullptr && std::strcmp(driver, "x11") == 0);
   SDL_Window* window =

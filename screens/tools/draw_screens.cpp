@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "applyform/form_fields.h"
-#include "applyform/menu_items.h"
+#include "screens/form_fields.h"
+#include "screens/menu_items.h"
 #include "screens/source_format.h"
 #include "screens/tools/art.h"
 #include "screens/tools/block_canvas.h"

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "form_test_support.h"
-#include "tests/support/process.h"
+#include "applyform/application_form.h"
+#include "harness/process.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/support/required.h"
 
 namespace applyform {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(FileFailure, DirectoryOfThatNameStopsAtTheCreate) {
 }
 
 TEST_F(FileFailure, FullDiskShowsAtTheFirstFullBuffer) {
-  testsupport::MakeFullDevice("-vnt!.app");
+  harness::MakeFullDevice("-vnt!.app");
   ScriptedConsole scripted(FormKeys(""));
   std::string out;
   EXPECT_EQ(RunForm(scripted, out), 101);
@@ -290,7 +291,7 @@ ProgramRun RunApplyform(const fs::path& dir, const std::string& keys, const RunS
   ::close(errPipe[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  run.exitCode = testsupport::ExitCodeOf(status);
+  run.exitCode = harness::ExitCodeOf(status);
   return run;
 }
 
@@ -382,7 +383,7 @@ TEST_F(RealProgram, CurrentDirectoryGone) {
 }
 
 TEST_F(RealProgram, AFullDeviceOfThatName) {
-  testsupport::MakeFullDevice(Dir() / "-vnt!.app");
+  harness::MakeFullDevice(Dir() / "-vnt!.app");
   const ProgramRun run = Run("");
   EXPECT_EQ(run.exitCode, 101) << run.err;
   EXPECT_EQ(run.out, MessageFor(101, LineCheck(2)) + "\r\n");
@@ -468,10 +469,9 @@ TEST_F(RealProgram, ExactlyEnoughRoom) {
 TEST_F(RealProgram, FullFileSystem) {
   const fs::path mountPoint = Dir() / "disk";
   fs::create_directory(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4k,mode=0777") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
-                 << "); the /dev/full and file-size cases cover code 101";
-  }
+  // Mounting takes root; elsewhere the /dev/full and file-size cases cover code 101.
+  const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4k,mode=0777") == 0;
+  TESTSUPPORT_REQUIRE(mounted ? "" : std::string("a tmpfs mount (") + std::strerror(errno) + ")");
   struct Unmount {
     const fs::path& at;
     ~Unmount() { ::umount(at.c_str()); }

@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "form_test_support.h"
 #include "screens/catalogue.h"
+#include "tests/applyform/form_layout.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {
 
+using testsupport::DrawnField;
+using testsupport::DrawnFields;
 using testsupport::ExampleLines;
 using testsupport::ExampleTyped;
 using testsupport::ReadBytes;
@@ -65,7 +68,7 @@ class ApplicationForm : public testsupport::InTempDirectory {
  protected:
   // Runs the form once and expects it to return.
   void Run(ScriptedConsole& scripted) {
-    EXPECT_EQ(testsupport::ExitCodeOf([&] { RunApplicationForm(scripted.console); }), -1)
+    EXPECT_EQ(testsupport::HaltCodeOf([&] { RunApplicationForm(scripted.console); }), -1)
         << "the form ended the program";
   }
 };
@@ -166,8 +169,8 @@ TEST_F(ApplicationForm, SecondRunStartsEmpty) {
   // The first key of the second run is read on page 1's first field, still showing its dots.
   ASSERT_GT(scripted.trace.keyReads.size(), firstRunKeys);
   const auto& firstRead = scripted.trace.keyReads[firstRunKeys];
-  EXPECT_EQ(firstRead.column, FormFields[0].inputColumn);
-  EXPECT_EQ(firstRead.row, FormFields[0].inputRow);
+  EXPECT_EQ(firstRead.column, 14);
+  EXPECT_EQ(firstRead.row, 9);
   EXPECT_EQ(firstRead.underCursor.character, '.');
 }
 
@@ -215,7 +218,7 @@ TEST_F(ApplicationForm, PromptWhileReadDarkGreyAfter) {
   int page = 0;
   std::size_t field = 0;
   std::vector<std::string> copies;
-  auto promptState = [&](const FormField& f) {
+  auto promptState = [&](const DrawnField& f) {
     // 'W' all white, 'g' all dark grey, 'i' as the image left it, '?' anything else.
     std::string seen;
     for (std::size_t k = 0; k < f.prompt.size(); ++k) {
@@ -232,10 +235,10 @@ TEST_F(ApplicationForm, PromptWhileReadDarkGreyAfter) {
     return seen.front();
   };
   auto checkPage = [&](std::string_view when) {
-    for (const FormField& f : FormFields) {
+    for (const DrawnField& f : DrawnFields) {
       if (f.page != page || f.prompt.empty()) continue;
       const bool active = field < WhilePrompt.size() && WhilePrompt[field] == f.prompt &&
-                          FormFields[field].page == page;
+                          DrawnFields[field].page == page;
       const char state = promptState(f);
       if (active) {
         EXPECT_EQ(state, 'W') << "\"" << f.prompt << "\" " << when << " field " << field;
@@ -274,11 +277,11 @@ TEST_F(ApplicationForm, PromptWhileReadDarkGreyAfter) {
 TEST_F(ApplicationForm, EachFieldReadAtItsFirstDot) {
   ScriptedConsole scripted(AllEnter);
   Run(scripted);
-  ASSERT_EQ(scripted.trace.keyReads.size(), FormFields.size());
-  for (std::size_t i = 0; i < FormFields.size(); ++i) {
+  ASSERT_EQ(scripted.trace.keyReads.size(), DrawnFields.size());
+  for (std::size_t i = 0; i < DrawnFields.size(); ++i) {
     const auto& read = scripted.trace.keyReads[i];
     EXPECT_EQ(std::make_pair(read.column, read.row),
-              std::make_pair(FormFields[i].inputColumn, FormFields[i].inputRow))
+              std::make_pair(DrawnFields[i].inputColumn, DrawnFields[i].inputRow))
         << "field " << i;
     EXPECT_EQ(read.underCursor, (console::TextCell{'.', 0x78})) << "field " << i;
   }
@@ -320,7 +323,7 @@ TEST_F(ApplicationForm, EscapeDoesNotLeave) {
 TEST_F(ApplicationForm, CtrlBreakWritesNoFile) {
   for (const char* script : {"\"Zed\" Ctrl-Break Enter", "[Enter Enter Enter] Enter Ctrl-Break"}) {
     ScriptedConsole scripted(std::string(script) + " " + AllEnter);
-    EXPECT_EQ(testsupport::ExitCodeOf([&] { RunApplicationForm(scripted.console); }),
+    EXPECT_EQ(testsupport::HaltCodeOf([&] { RunApplicationForm(scripted.console); }),
               console::ExitCtrlBreak)
         << script;
     EXPECT_TRUE(Entries().empty()) << script;

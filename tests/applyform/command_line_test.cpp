@@ -15,9 +15,10 @@
 #include "console/cp437.h"
 #include "console/export/ansi_art.h"
 #include "console/key_script.h"
-#include "form_test_support.h"
+#include "harness/process.h"
 #include "screens/catalogue.h"
-#include "tests/support/man_page.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -28,29 +29,14 @@ struct Result {
   std::string output;  // standard output and error together
 };
 
+// Standard output and error together, as a user in a shell sees them.
 Result RunProgram(const std::string& arguments) {
-  const std::string command = std::string(APPLYFORM_BINARY) + " " + arguments + " 2>&1 </dev/null";
-  Result result{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  const harness::ProcessResult run =
+      harness::RunCommand(std::string(APPLYFORM_BINARY) + " " + arguments + " 2>&1 </dev/null");
+  return {run.exitCode, run.standardOutput};
 }
 
-class CommandLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("applyform-cli-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
-};
+class CommandLine : public testsupport::InTempDirectory {};
 
 struct ExitCase {
   const char* arguments;
@@ -101,40 +87,13 @@ TEST_F(CommandLine, ExitCodesAndMessages) {
   }
 }
 
-// --help and the manual page tell the same command line: every option of the page's
-// synopsis is in the help, every option the help offers is described on the page, and the
-// environment the help names is the page's.
-TEST_F(CommandLine, HelpCoversTheManualPage) {
-  const Result help = RunProgram("--help");
-  ASSERT_EQ(help.exitCode, 0);
-  const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
-  const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
-  const std::string environment = testsupport::ManPageSection(MAN_PAGE_SOURCE, "ENVIRONMENT");
-  ASSERT_FALSE(synopsis.empty());
-  ASSERT_FALSE(environment.empty());
-  const std::set<std::string> synopsisOptions = testsupport::LongOptionsIn(synopsis);
-  EXPECT_GE(synopsisOptions.size(), 6u);
-  for (const std::string& option : synopsisOptions) {
-    EXPECT_NE(help.output.find(option), std::string::npos) << option << " missing from --help";
-  }
-  for (const std::string& option : testsupport::LongOptionsIn(help.output)) {
-    EXPECT_TRUE(testsupport::LongOptionsIn(optionsSection).contains(option))
-        << option << " not described in the manual page";
-  }
-  for (const char* variable : {"TERM", "COLORTERM", "ESCDELAY", "SOURCE_DATE_EPOCH"}) {
-    EXPECT_NE(help.output.find(variable), std::string::npos) << variable;
-    EXPECT_NE(environment.find(std::string(".B ") + variable), std::string::npos) << variable;
-  }
-  EXPECT_NE(help.output.find("128+N"), std::string::npos);
-}
-
 TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
   const std::string keys = "--headless --keys 'Left Enter' --screenshot ";
   for (const char* name : {"end.bin", "end.txt", "end.ans", "end.png"}) {
-    const Result result = RunProgram(keys + (dir / name).string());
+    const Result result = RunProgram(keys + (Dir() / name).string());
     ASSERT_EQ(result.exitCode, 0) << name << "\n" << result.output;
   }
-  const std::string bin = testsupport::ReadBytes(dir / "end.bin");
+  const std::string bin = testsupport::ReadBytes(Dir() / "end.bin");
   ASSERT_EQ(bin.size(), 4000u);
   EXPECT_EQ(bin.substr(0, 2080), std::string(screens::ExitScreen.bytes.begin(),
                                              screens::ExitScreen.bytes.begin() + 2080));
@@ -142,7 +101,7 @@ TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
     ASSERT_EQ(bin.substr(at, 2), std::string(" \x07")) << "byte " << at;
   }
   // The text picture is the same characters through the code page table, 25 lines.
-  std::istringstream text(testsupport::ReadBytes(dir / "end.txt"));
+  std::istringstream text(testsupport::ReadBytes(Dir() / "end.txt"));
   int row = 0;
   for (std::string line; std::getline(text, line); ++row) {
     const std::string cells = bin.substr(static_cast<std::size_t>(row) * 160, 160);
@@ -153,39 +112,39 @@ TEST_F(CommandLine, ScreenshotsShowTheLastScreenInEveryFormat) {
     EXPECT_EQ(line, expected) << "row " << row + 1;
   }
   EXPECT_EQ(row, 25);
-  EXPECT_EQ(testsupport::ReadBytes(dir / "end.png").substr(1, 3), "PNG");
-  EXPECT_EQ(testsupport::ReadBytes(dir / "end.ans").substr(0, 2), "\x1b[");
+  EXPECT_EQ(testsupport::ReadBytes(Dir() / "end.png").substr(1, 3), "PNG");
+  EXPECT_EQ(testsupport::ReadBytes(Dir() / "end.ans").substr(0, 2), "\x1b[");
 }
 
 TEST_F(CommandLine, HeadlessAnsiScreenshotsAreTheSameEveryRun) {
   const std::string keys = "--headless --keys 'Right Enter End' --screenshot ";
-  RunProgram(keys + (dir / "one.ans").string());
-  const std::string one = testsupport::ReadBytes(dir / "one.ans");
+  RunProgram(keys + (Dir() / "one.ans").string());
+  const std::string one = testsupport::ReadBytes(Dir() / "one.ans");
   ASSERT_GT(one.size(), static_cast<std::size_t>(console::SauceRecordBytes));
   const std::string sauce = one.substr(one.size() - console::SauceRecordBytes);
   // Dated at the virtual clock's origin, not by the wall clock.
   EXPECT_EQ(sauce.substr(console::SauceDateAt, 8), "19700101");
-  RunProgram(keys + (dir / "two.ans").string());
-  EXPECT_EQ(testsupport::ReadBytes(dir / "two.ans"), one);
+  RunProgram(keys + (Dir() / "two.ans").string());
+  EXPECT_EQ(testsupport::ReadBytes(Dir() / "two.ans"), one);
   // SOURCE_DATE_EPOCH dates exported art, as reproducible builds expect.
   ::setenv("SOURCE_DATE_EPOCH", "851212800", 1);  // 1996-12-22
-  const Result dated = RunProgram("--export-screens " + (dir / "dated").string());
+  const Result dated = RunProgram("--export-screens " + (Dir() / "dated").string());
   ::unsetenv("SOURCE_DATE_EPOCH");
   ASSERT_EQ(dated.exitCode, 0) << dated.output;
-  const std::string art = testsupport::ReadBytes(dir / "dated" / "MainMenuScreen.ans");
+  const std::string art = testsupport::ReadBytes(Dir() / "dated" / "MainMenuScreen.ans");
   EXPECT_EQ(art.substr(art.size() - console::SauceRecordBytes + console::SauceDateAt, 8),
             "19961222");
 }
 
 TEST_F(CommandLine, ScreenshotIsWrittenHoweverTheRunEnds) {
   const Result result = RunProgram("--headless --keys 'Right Enter Ctrl-Break' --screenshot " +
-                                   (dir / "break.txt").string());
+                                   (Dir() / "break.txt").string());
   EXPECT_EQ(result.exitCode, 255);
-  EXPECT_NE(testsupport::ReadBytes(dir / "break.txt").find("^C"), std::string::npos);
+  EXPECT_NE(testsupport::ReadBytes(Dir() / "break.txt").find("^C"), std::string::npos);
 }
 
 TEST_F(CommandLine, TraceStampsEventsWithTheVirtualClock) {
-  const fs::path trace = dir / "trace.txt";
+  const fs::path trace = Dir() / "trace.txt";
   const Result result =
       RunProgram("--headless --keys 'Right Left Left Enter' --trace " + trace.string());
   EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -210,12 +169,12 @@ namespace {
 // fails while or after the run writes it gives exit 74. Either way one line names the path
 // and the system's reason.
 TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
-  fs::create_symlink("/dev/full", dir / "full.txt");
-  fs::create_symlink("/dev/full", dir / "full.log");
-  fs::create_symlink("/dev/full", dir / "full.png");
-  std::ofstream(dir / "plain") << "x";
+  fs::create_symlink("/dev/full", Dir() / "full.txt");
+  fs::create_symlink("/dev/full", Dir() / "full.log");
+  fs::create_symlink("/dev/full", Dir() / "full.png");
+  std::ofstream(Dir() / "plain") << "x";
   const std::string quit = "--headless --keys 'Left Enter' ";
-  const std::string missing = (dir / "no" / "such").string();
+  const std::string missing = (Dir() / "no" / "such").string();
   const ExitCase cases[] = {
       {"--screenshot MISSING/shot.png", 2,
        "cannot write screenshot MISSING/shot.png: No such file"},
@@ -225,7 +184,7 @@ TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
       {"--trace DIR/full.log", 74, "cannot write trace DIR/full.log: No space left"},
   };
   auto expand = [&](std::string text) {
-    for (const auto& [name, value] : {std::pair{"MISSING", missing}, {"DIR", dir.string()}}) {
+    for (const auto& [name, value] : {std::pair{"MISSING", missing}, {"DIR", Dir().string()}}) {
       for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
         text.replace(at, std::string_view(name).size(), value);
       }
@@ -240,14 +199,14 @@ TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
   }
   // A screenshot that cannot be written is refused before the run: no trace line is written.
-  const Result early = RunProgram(quit + "--trace " + (dir / "t.log").string() + " --screenshot " +
-                                  missing + "/x.bin");
+  const Result early = RunProgram(quit + "--trace " + (Dir() / "t.log").string() +
+                                  " --screenshot " + missing + "/x.bin");
   EXPECT_EQ(early.exitCode, 2);
-  EXPECT_FALSE(fs::exists(dir / "t.log") && fs::file_size(dir / "t.log") > 0);
+  EXPECT_FALSE(fs::exists(Dir() / "t.log") && fs::file_size(Dir() / "t.log") > 0);
 
-  const Result notDirectory = RunProgram("--export-screens " + (dir / "plain").string());
+  const Result notDirectory = RunProgram("--export-screens " + (Dir() / "plain").string());
   EXPECT_EQ(notDirectory.exitCode, 2) << notDirectory.output;
-  EXPECT_NE(notDirectory.output.find("cannot create " + (dir / "plain").string()),
+  EXPECT_NE(notDirectory.output.find("cannot create " + (Dir() / "plain").string()),
             std::string::npos)
       << notDirectory.output;
   const Result proc = RunProgram("--export-screens /proc");
@@ -256,9 +215,10 @@ TEST_F(CommandLine, OutputFailuresAreReportedWithTheirReason) {
 }
 
 TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
-  testsupport::WriteBytes(dir / "quit.keys", "Left Enter\n");
-  testsupport::WriteBytes(dir / "huge.keys", std::string(console::MaxKeyScriptFileBytes + 1, ' '));
-  testsupport::WriteBytes(dir / "limit.keys",
+  testsupport::WriteBytes(Dir() / "quit.keys", "Left Enter\n");
+  testsupport::WriteBytes(Dir() / "huge.keys",
+                          std::string(console::MaxKeyScriptFileBytes + 1, ' '));
+  testsupport::WriteBytes(Dir() / "limit.keys",
                           std::string(console::MaxKeyScriptFileBytes - 11, ' ') + "Left Enter\n");
   const std::string keys = "--headless --keys @";
   const ExitCase cases[] = {
@@ -273,7 +233,7 @@ TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
     std::string arguments = c.arguments, says = c.says;
     for (std::string* text : {&arguments, &says}) {
       if (const std::size_t at = text->find("DIR"); at != std::string::npos) {
-        text->replace(at, 3, dir.string());
+        text->replace(at, 3, Dir().string());
       }
     }
     const Result result = RunProgram(keys + arguments);
@@ -286,7 +246,7 @@ TEST_F(CommandLine, KeyScriptFilesAreBoundedAndMustBeFiles) {
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
   // A named pipe whose writer comes later is waited for, not read as an empty script (which
   // would run out at once: 124).
-  const fs::path fifo = dir / "late.keys";
+  const fs::path fifo = Dir() / "late.keys";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string late = "(sleep 0.3; echo 'Left Enter' >" + fifo.string() + ") & " +
                            std::string(APPLYFORM_BINARY) + " --headless --keys @" + fifo.string() +

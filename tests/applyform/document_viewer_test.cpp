@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "headless_fixture.h"
+#include "applyform/shell.h"
 #include "screens/catalogue.h"
+#include "tests/console/headless_fixture.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "form_test_support.h"
+#include "harness/process.h"
 #include "tests/applyform/door_test_support.h"
-#include "tests/support/process.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {

@@ -23,15 +23,16 @@
 #include "console/cga_palette.h"
 #include "console/cp437.h"
 #include "console/text_screen.h"
-#include "form_test_support.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 #include "tests/applyform/door_test_support.h"
+#include "tests/applyform/form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
 #include "tests/support/ansilove.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
+#include "tests/support/required.h"
 
 namespace applyform {
 namespace {
@@ -53,7 +54,7 @@ class DoorEndToEnd : public testsupport::InTempDirectory {
 // draws the bytes in the colours of the headless picture, and every block glyph went out
 // as its one code page 437 byte.
 TEST_F(DoorEndToEnd, FirstMenuScreenAsAnsiloveDrawsIt) {
-  if (!testsupport::HaveAnsilove()) GTEST_SKIP() << "no ansilove";
+  TESTSUPPORT_REQUIRE_PROGRAMS("ansilove");
   const console::TextScreen menu = HeadlessScreen(Dir() / "bin", "");
   ASSERT_EQ(HeadlessRun(Dir() / "png", "", "menu.png"), 124);
 
@@ -264,7 +265,7 @@ TEST_F(DoorEndToEnd, IdleCallerIsToldAndTimedOut) {
 // file is byte for byte the headless run's, 255 and the high half of code page 437
 // included.
 TEST_F(DoorEndToEnd, WholeApplicationOverTelnetWritesTheHeadlessFile) {
-  if (!HaveSocat()) GTEST_SKIP() << "no socat";
+  TESTSUPPORT_REQUIRE_PROGRAMS("socat");
   std::array<std::string, 31> answers = testsupport::ExampleTyped;
   answers[1] = "Pat S\x82mple";  // e acute
   answers[4] =
@@ -306,10 +307,7 @@ TEST_F(DoorEndToEnd, WholeApplicationOverTelnetWritesTheHeadlessFile) {
 // Debian's own telnet client, in tmux: it reaches the menu, the highlight moves, and Quit!
 // ends the door with 0 and the client with it.
 TEST_F(DoorEndToEnd, TelnetClientInTmux) {
-  if (!HaveSocat() ||
-      std::system("command -v telnet >/dev/null && command -v tmux >/dev/null") != 0) {
-    GTEST_SKIP() << "no socat, telnet or tmux";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("socat", "telnet", "tmux");
   SocatDoor socat(Run(), "--door --telnet");
   ASSERT_NE(socat.Port(), 0) << "socat did not listen";
   const std::string tmux = "tmux -f /dev/null -L door-test-" + std::to_string(::getpid()) + " ";
@@ -402,11 +400,11 @@ TEST_F(DoorEndToEnd, CommandLine) {
 // On a terminal line (an SSH forced command with a pseudo-terminal) the door sets the line
 // raw while it runs and gives it back; SIGHUP from the line's hang-up ends it with 129.
 TEST_F(DoorEndToEnd, TerminalLineSetRawAndBack) {
-  testsupport::PtyOptions options;
+  harness::PtyOptions options;
   options.arguments = {"--door"};
   options.workingDirectory = Run().string();
   {
-    testsupport::PtySession session(APPLYFORM_BINARY, options);
+    harness::PtySession session(APPLYFORM_BINARY, options);
     ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
     EXPECT_EQ(session.TerminalModes().c_lflag & (ICANON | ECHO), 0u);
     session.Send(std::string(Left) + "\r");
@@ -414,7 +412,7 @@ TEST_F(DoorEndToEnd, TerminalLineSetRawAndBack) {
     EXPECT_EQ(session.ExitCode(), 0);
     EXPECT_EQ(session.TerminalModes().c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
   }
-  testsupport::PtySession session(APPLYFORM_BINARY, options);
+  harness::PtySession session(APPLYFORM_BINARY, options);
   ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
   session.Signal(SIGHUP);
   ASSERT_TRUE(session.WaitForExit());

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "form_test_support.h"
+#include "harness/process.h"
 #include "tests/applyform/door_test_support.h"
-#include "tests/support/process.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/support/required.h"
 
 namespace applyform {
 namespace {
@@ -27,19 +28,6 @@ namespace fs = std::filesystem;
 const fs::path SourceDir = fs::path(TEST_SOURCE_DIR).parent_path();
 const fs::path Wrapper = SourceDir / "packaging" / "door" / "applyform-door";
 constexpr std::string_view InstalledWrapper = "/usr/lib/applyform/applyform-door";
-
-bool Have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Under CI every tool must be there; elsewhere a missing one skips.
-#define REQUIRE_TOOL(tool)                                               \
-  do {                                                                   \
-    if (!Have(tool)) {                                                   \
-      if (std::getenv("CI") != nullptr) FAIL() << tool << " is missing"; \
-      GTEST_SKIP() << "no " << tool;                                     \
-    }                                                                    \
-  } while (0)
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -200,7 +188,7 @@ class DoorRecipe : public testsupport::InTempDirectory {
 };
 
 TEST_F(DoorRecipe, InetdLine) {
-  REQUIRE_TOOL("inetutils-inetd");
+  TESTSUPPORT_REQUIRE_PROGRAMS("inetutils-inetd");
   std::string line = LineStartingWith(SourceDir / "docs" / "door.md", "2323 stream tcp nowait ");
   ASSERT_NE(line, "") << "docs/door.md has no inetd line";
   const int port = FreePort();
@@ -219,7 +207,7 @@ TEST_F(DoorRecipe, InetdLine) {
 // The socat line with a hundred callers connecting at once: every first screen within 2 s
 // (the listen queue holds them all), every application in a directory of its own.
 TEST_F(DoorRecipe, SocatLineWithAHundredCallers) {
-  REQUIRE_TOOL("socat");
+  TESTSUPPORT_REQUIRE_PROGRAMS("socat");
   std::string line = LineStartingWith(SourceDir / "docs" / "door.md", "socat TCP-LISTEN:2323,");
   ASSERT_NE(line, "") << "docs/door.md has no socat line";
   ASSERT_NE(line.find("backlog="), std::string::npos) << line;
@@ -268,8 +256,8 @@ TEST_F(DoorRecipe, SocatLineWithAHundredCallers) {
 // wrapper there too), and the service's own command line, run per connection by
 // systemd-socket-activate as the socket unit's Accept=yes would, serves a caller.
 TEST_F(DoorRecipe, SystemdUnits) {
-  REQUIRE_TOOL("systemd-analyze");
-  REQUIRE_TOOL("systemd-socket-activate");
+  TESTSUPPORT_REQUIRE_PROGRAMS("systemd-analyze");
+  TESTSUPPORT_REQUIRE_PROGRAMS("systemd-socket-activate");
   const fs::path units = SourceDir / "packaging" / "door";
   const fs::path socketUnit = units / "applyform-door.socket";
   const fs::path serviceUnit = units / "applyform-door@.service";

@@ -26,15 +26,16 @@
 
 #include "console/door/ansi_bbs_writer.h"
 #include "console/text_screen.h"
+#include "harness/process.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 #include "tests/support/ansi_bbs_reader.h"
-#include "tests/support/process.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
+#include "tests/support/files.h"
 
 namespace testsupport::door {
 
 namespace fs = std::filesystem;
-using testsupport::NowMs;
+using harness::NowMs;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
@@ -97,10 +98,10 @@ class Caller {
   std::string Mismatch(const console::TextScreen& screen) const {
     const auto& glyphs =
         client_ == Client::Cterm ? console::AnsiBbsGlyphs : console::PrintableGlyphs;
-    return testsupport::ScreenMismatch(terminal_, AsSentToCaller(screen, glyphs),
-                                       testsupport::ExpectedColors::AnsiBold);
+    return harness::ScreenMismatch(terminal_, harness::AsSentToCaller(screen, glyphs),
+                                   harness::ExpectedColors::AnsiBold);
   }
-  const testsupport::VirtualTerminal& Screen() const { return terminal_; }
+  const harness::VirtualTerminal& Screen() const { return terminal_; }
   const std::string& Received() const { return received_; }
   int Fd() const { return fd_; }
   const testsupport::AnsiBbsReader& Reader() const { return reader_; }
@@ -127,7 +128,7 @@ class Caller {
   Client client_;
   bool answered_ = false;
   testsupport::AnsiBbsReader reader_;
-  testsupport::VirtualTerminal terminal_{80, 25};
+  harness::VirtualTerminal terminal_{80, 25};
   std::string received_;
 };
 
@@ -185,7 +186,7 @@ class DoorProcess {
     if (::poll(&done, 1, timeoutMs) <= 0) return std::nullopt;
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    exitCode_ = testsupport::ExitCodeOf(status);
+    exitCode_ = harness::ExitCodeOf(status);
     return exitCode_;
   }
   pid_t Pid() const { return pid_; }
@@ -344,10 +345,6 @@ class SocatDoor {
   pid_t pid_ = -1;
   int port_ = 0;
 };
-
-inline bool HaveSocat() {
-  return std::system("command -v socat >/dev/null 2>&1") == 0;
-}
 
 inline std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;

@@ -11,9 +11,9 @@
 #include "applyform/application_file.h"
 #include "console/cga_palette.h"
 #include "console/cp437.h"
-#include "form_test_support.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_session.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {
@@ -25,21 +25,21 @@ constexpr std::string_view LeftArrow = "\x1B[D";
 
 class FormEndToEnd : public testsupport::InTempDirectory {
  protected:
-  testsupport::PtyOptions Options() const {
-    testsupport::PtyOptions options;
+  harness::PtyOptions Options() const {
+    harness::PtyOptions options;
     options.workingDirectory = Dir().string();
     options.colorTerm = "truecolor";
     return options;
   }
 
   // Waits for the menu, then chooses "Apply" (highlighted at the start) and waits for page 1.
-  static void OpenForm(testsupport::PtySession& session) {
+  static void OpenForm(harness::PtySession& session) {
     ASSERT_TRUE(session.WaitForText("Apply")) << session.Screen().Text();
     session.Send("\r");
     ASSERT_TRUE(session.WaitForText("how should we contact you?")) << session.Screen().Text();
   }
 
-  static std::string Row(const testsupport::PtySession& session, int row, int column, int count) {
+  static std::string Row(const harness::PtySession& session, int row, int column, int count) {
     std::string text;
     for (int c = column; c < column + count; ++c) {
       console::AppendUtf8(text, session.Screen().Cell(c, row).character);
@@ -49,7 +49,7 @@ class FormEndToEnd : public testsupport::InTempDirectory {
 };
 
 TEST_F(FormEndToEnd, TypedApplicationReachesTheFile) {
-  testsupport::PtySession session(APPLYFORM_BINARY, Options());
+  harness::PtySession session(APPLYFORM_BINARY, Options());
   OpenForm(session);
 
   // The first answer shows in its field, white on light grey, as it is typed.
@@ -86,8 +86,8 @@ TEST_F(FormEndToEnd, TypedApplicationReachesTheFile) {
 
 // A failure of the file shows on the terminal, over the essay page, where the prefix ended.
 TEST_F(FormEndToEnd, RuntimeErrorOnTheTerminal) {
-  testsupport::MakeFullDevice(Dir() / "-vnt!.app");
-  testsupport::PtySession session(APPLYFORM_BINARY, Options());
+  harness::MakeFullDevice(Dir() / "-vnt!.app");
+  harness::PtySession session(APPLYFORM_BINARY, Options());
   OpenForm(session);
   session.Send(std::string(31, '\r'));
   ASSERT_TRUE(session.WaitForExit()) << session.Screen().Text();
@@ -102,7 +102,7 @@ TEST_F(FormEndToEnd, RuntimeErrorOnTheTerminal) {
 
 // Ctrl-C in the terminal is Ctrl-Break: the program ends at once and writes no file.
 TEST_F(FormEndToEnd, CtrlBreakLeavesNoFile) {
-  testsupport::PtySession session(APPLYFORM_BINARY, Options());
+  harness::PtySession session(APPLYFORM_BINARY, Options());
   OpenForm(session);
   session.Send("Zed\r19");
   ASSERT_TRUE(session.WaitUntil([&] { return Row(session, 10, 18, 2) == "19"; }));

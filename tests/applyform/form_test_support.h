@@ -22,63 +22,14 @@
 #include "console/headless/headless_display.h"
 #include "console/key_script.h"
 #include "console/trace.h"
-#include "headless_fixture.h"
+#include "tests/console/headless_fixture.h"
+#include "tests/support/files.h"
 
 namespace testsupport {
 
 // A console with no device; keys come from the script, and the run ends (124) once it is
 // used up.
 using ScriptedConsole = HeadlessConsole;
-
-// Each test runs in an empty directory of its own as the current directory.
-class InTempDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "applyform-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    // Tests take write permission away; give it back so that everything can go.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  const std::filesystem::path& Dir() const { return dir_; }
-
-  // The names of the directory's entries, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
-};
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Shows control bytes readably in failure messages.
 inline std::string Visible(std::string_view bytes) {

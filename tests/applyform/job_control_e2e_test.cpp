@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
 
 namespace {
 
@@ -59,17 +59,16 @@ TEST_F(JobControl, CtrlZStopsTheWholeJobAndFgRedraws) {
   const console::TextScreen menu = Menu();
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    testsupport::PtyOptions options;
+    harness::PtyOptions options;
     options.arguments = {"--norc", "--noprofile", "-i"};
     options.environment = {{"PS1", "READY> "}};
     options.workingDirectory = directory_.string();
-    testsupport::PtySession session("/bin/bash", options);
+    harness::PtySession session("/bin/bash", options);
     ASSERT_TRUE(session.WaitForText("READY>")) << session.Screen().Text();
     session.Send(test.command + "\r");
     auto showsMenu = [&] {
       return session.WaitUntil([&] {
-        return testsupport::ScreenMismatch(session.Screen(), menu,
-                                           testsupport::ExpectedColors::Cube256)
+        return harness::ScreenMismatch(session.Screen(), menu, harness::ExpectedColors::Cube256)
             .empty();
       });
     };

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "form_test_support.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {
@@ -126,7 +126,7 @@ TEST(LineEditor, DroppedKeysAndEnterLeaveNoTrace) {
   }
   EXPECT_EQ(cells, (std::vector<std::string>{"cell 10 5 97 7E", "cell 11 5 98 7E"}));
   // The key after Enter is left for whoever reads next.
-  EXPECT_EQ(testsupport::ExitCodeOf([&] { ReadFieldText(scripted.console, 2); }),
+  EXPECT_EQ(testsupport::HaltCodeOf([&] { ReadFieldText(scripted.console, 2); }),
             console::ExitScriptUsedUp);
   EXPECT_EQ(scripted.trace.events.back(), "exit 124");
   EXPECT_NE(std::find(scripted.trace.events.begin(), scripted.trace.events.end(), "key 122"),
@@ -158,7 +158,7 @@ TEST(LineEditor, FreshTextEachCallAndAtMost255) {
 // Ctrl-Break while a field is read ends the program as the console does it.
 TEST(LineEditor, CtrlBreakEndsTheProgram) {
   ScriptedConsole scripted("\"ab\" Ctrl-Break \"c\" Enter");
-  EXPECT_EQ(testsupport::ExitCodeOf([&] { ReadFieldText(scripted.console, 5); }),
+  EXPECT_EQ(testsupport::HaltCodeOf([&] { ReadFieldText(scripted.console, 5); }),
             console::ExitCtrlBreak);
 }
 

@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "applyform/menu_items.h"
-#include "fake_device.h"
-#include "headless_fixture.h"
 #include "screens/catalogue.h"
+#include "screens/menu_items.h"
+#include "tests/console/fake_device.h"
+#include "tests/console/headless_fixture.h"
 
 namespace {
 

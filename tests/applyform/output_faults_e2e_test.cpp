@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "form_test_support.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
+#include "tests/applyform/form_test_support.h"
 
 namespace applyform {
 namespace {
@@ -76,11 +76,11 @@ int Shell(const fs::path& dir, const std::string& command, std::string& err) {
 // the signal sent); the exit code.
 int InTerminal(const fs::path& dir, const std::vector<std::string>& arguments,
                const std::string& bytes, int signalNumber = 0, const char* term = nullptr) {
-  testsupport::PtyOptions options;
+  harness::PtyOptions options;
   options.arguments = arguments;
   options.workingDirectory = dir.string();
   if (term != nullptr) options.term = term;
-  testsupport::PtySession session(APPLYFORM_BINARY, options);
+  harness::PtySession session(APPLYFORM_BINARY, options);
   if (term == nullptr) {
     EXPECT_TRUE(session.WaitForText("Apply"));
     EXPECT_TRUE(session.WaitForQuiet(200));

@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "form_test_support.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/x_session.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
+#include "harness/x_session.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/support/required.h"
 
 namespace applyform {
 namespace {
@@ -50,8 +51,8 @@ bool Ended(pid_t pid) {
 void SignalAgainAndAgain(pid_t pid, int signalNumber) {
   ASSERT_GT(pid, 0) << "no process to signal";  // kill(-1, ...) would signal every process
   for (int i = 0; i < Repeats; ++i) ::kill(pid, signalNumber);
-  for (const std::int64_t deadline = testsupport::NowMs() + 2000;
-       testsupport::NowMs() < deadline && !Ended(pid) && ::kill(pid, signalNumber) == 0;) {
+  for (const std::int64_t deadline = harness::NowMs() + 2000;
+       harness::NowMs() < deadline && !Ended(pid) && ::kill(pid, signalNumber) == 0;) {
     ::usleep(200);
   }
 }
@@ -75,7 +76,7 @@ class DoorRun {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
     std::vector<std::string> strings{APPLYFORM_BINARY, "--door"};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
-    const std::vector<char*> argv = testsupport::ExecArray(strings);
+    const std::vector<char*> argv = harness::ExecArray(strings);
     pid_ = ::fork();
     if (pid_ == 0) {
       const int devNull = ::open("/dev/null", O_RDWR);
@@ -104,8 +105,7 @@ class DoorRun {
   }
   pid_t Pid() const { return pid_; }
   std::optional<int> WaitForExit() {
-    for (const std::int64_t deadline = testsupport::NowMs() + 10000;
-         testsupport::NowMs() < deadline;) {
+    for (const std::int64_t deadline = harness::NowMs() + 10000; harness::NowMs() < deadline;) {
       Drain(10);
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) return exitCode_ = ExitCodeOf(status);
@@ -114,7 +114,7 @@ class DoorRun {
   }
 
  private:
-  static int ExitCodeOf(int status) { return testsupport::ExitCodeOf(status); }
+  static int ExitCodeOf(int status) { return harness::ExitCodeOf(status); }
   pid_t pid_ = -1;
   int caller_ = -1;
   std::optional<int> exitCode_;
@@ -165,13 +165,12 @@ TEST_F(RepeatedSignals, InTheTerminalTheFirstCauseEndsTheRunAndTheOutputsAreWhol
   std::copy(menu.begin(), menu.end(), screen.bytes.begin());
   for (const SignalCase& test : SignalCases) {
     SCOPED_TRACE(strsignal(test.number));
-    testsupport::PtyOptions options;
+    harness::PtyOptions options;
     options.arguments = {"--trace", "trace.txt", "--screenshot", "end.bin"};
     options.workingDirectory = Dir().string();
-    testsupport::PtySession session(APPLYFORM_BINARY, options);
+    harness::PtySession session(APPLYFORM_BINARY, options);
     ASSERT_TRUE(session.WaitUntil([&] {
-      return testsupport::ScreenMismatch(session.Screen(), screen,
-                                         testsupport::ExpectedColors::Cube256)
+      return harness::ScreenMismatch(session.Screen(), screen, harness::ExpectedColors::Cube256)
           .empty();
     }));
     SignalAgainAndAgain(session.ProgramPid(), test.number);
@@ -193,17 +192,12 @@ TEST_F(RepeatedSignals, InTheDoorTheFirstCauseEndsTheRunAndTheOutputsAreWhole) {
 }
 
 TEST_F(RepeatedSignals, InTheWindowTheFirstCauseEndsTheRunAndTheOutputsAreWhole) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
-      FAIL() << "Xvfb is not installed (scripts/setup.sh installs it)";
-    }
-    GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
-  }
-  testsupport::XServer server(1024, 768);
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
+  harness::XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   for (const SignalCase& test : SignalCases) {
     SCOPED_TRACE(strsignal(test.number));
-    testsupport::XProgram program(
+    harness::XProgram program(
         {APPLYFORM_BINARY, "--window", "--trace", "trace.txt", "--screenshot", "end.bin"},
         server.Name(), Dir().string());
     ASSERT_TRUE(server.WaitForWindow("Vantornet application form"));

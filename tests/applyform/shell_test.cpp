@@ -4,8 +4,8 @@
 
 #include "applyform/menu_bar.h"
 
-#include "headless_fixture.h"
 #include "screens/catalogue.h"
+#include "tests/console/headless_fixture.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 
 namespace {
 
-using testsupport::ExpectedColors;
-using testsupport::PtyOptions;
-using testsupport::PtySession;
+using harness::ExpectedColors;
+using harness::PtyOptions;
+using harness::PtySession;
 
 struct Step {
   std::string bytes;   // what the terminal sends
@@ -91,7 +91,7 @@ class TerminalRun : public ::testing::Test {
                                           ExpectedColors colors = ExpectedColors::Cube256) {
     std::string mismatch;
     if (session.WaitUntil([&] {
-          mismatch = testsupport::ScreenMismatch(session.Screen(), screen, colors);
+          mismatch = harness::ScreenMismatch(session.Screen(), screen, colors);
           return mismatch.empty();
         })) {
       return ::testing::AssertionSuccess();
@@ -144,7 +144,7 @@ TEST_F(TerminalRun, MenuMovesWithArrowsInEachFormThenCtrlCBreaks) {
   EXPECT_NE(session.Output().find("^C"), std::string::npos);
   // The menu uses all 25 rows: the shell's prompt comes on a line below them, so the
   // terminal has scrolled one row.
-  EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256, 1), "");
+  EXPECT_EQ(harness::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256, 1), "");
   EXPECT_TRUE(session.Screen().CursorVisible());
   EXPECT_EQ(session.Screen().CursorColumn(), 1);
   EXPECT_EQ(session.Screen().CursorRow(), 25);
@@ -257,7 +257,7 @@ TEST_F(TerminalRun, QuitLeavesTheExitScreenWithTheCursorAtRow15AndTheTerminalSan
     ASSERT_TRUE(session.WaitForExit());
     EXPECT_EQ(session.ExitCode(), 0);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, test.colors), "");
+    EXPECT_EQ(harness::ScreenMismatch(session.Screen(), screen, test.colors), "");
     // The shell's prompt comes at column 1 of row 15, with a cursor to see.
     EXPECT_TRUE(session.Screen().CursorVisible());
     EXPECT_EQ(session.Screen().CursorColumn(), 1);
@@ -337,7 +337,7 @@ TEST_F(TerminalRun, SignalsInEachStateEndTheRunWithTheTerminalSane) {
       const int lastRow = console::LastUsedRow(last);
       const int scrolled = lastRow == console::ScreenRows ? 1 : 0;
       EXPECT_EQ(screen.CursorRow(), lastRow + 1 - scrolled);
-      EXPECT_EQ(testsupport::ScreenMismatch(screen, last, ExpectedColors::Cube256, scrolled), "");
+      EXPECT_EQ(harness::ScreenMismatch(screen, last, ExpectedColors::Cube256, scrolled), "");
     }
   }
 }
@@ -385,12 +385,11 @@ TEST_F(TerminalRun, LargerTerminalsShowThePictureInTheTopLeft80x25Only) {
       EXPECT_EQ(session.ExitCode(), quits ? 0 : 255);
       if (quits) {
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256),
-                  "");
+        EXPECT_EQ(harness::ScreenMismatch(session.Screen(), screen, ExpectedColors::Cube256), "");
       }
-      EXPECT_EQ(testsupport::OutsideMismatch(session.Screen()), "");
+      EXPECT_EQ(harness::OutsideMismatch(session.Screen()), "");
 
-      testsupport::VirtualTerminal replay(size.columns, size.rows);
+      harness::VirtualTerminal replay(size.columns, size.rows);
       replay.Feed("\x1b[45m\x1b[2J\x1b[1;1H" + std::string(size.columns * size.rows, 'x'));
       const std::string_view output = session.Output();
       const std::size_t start = output.find("\x1b[2J");
@@ -401,7 +400,7 @@ TEST_F(TerminalRun, LargerTerminalsShowThePictureInTheTopLeft80x25Only) {
         replay.Feed(output.substr(at, next - at));
         at = next;
         if (output.compare(at, 3, "\x1b[r") == 0) continue;  // a region's scroll half done
-        const std::string outside = testsupport::OutsideMismatch(replay);
+        const std::string outside = harness::OutsideMismatch(replay);
         ASSERT_EQ(outside, "") << "after byte " << at << " of " << output.size();
       }
     }

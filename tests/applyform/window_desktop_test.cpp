@@ -12,17 +12,18 @@
 #include <thread>
 #include <vector>
 
-#include "form_test_support.h"
+#include "harness/x_session.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/applyform/window_test_support.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/required_tools.h"
-#include "tests/support/x_session.h"
-#include "window_test_support.h"
+#include "tests/support/required.h"
+#include "tests/support/window_icon.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::XServer;
+using harness::XServer;
 
 constexpr const char* Title = "Vantornet application form";
 constexpr const char* EndedTitle = "applyform: ended; press a key to close";
@@ -44,7 +45,7 @@ struct ScreenCase {
 // Under openbox the whole window, title bar and frame included, lies on the screen; where
 // the usual size fits it is kept; Alt+Enter and back come back to the size it opened at.
 TEST_F(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
-  REQUIRE_TOOLS("Xvfb", "openbox");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "openbox");
   const ScreenCase cases[] = {
       {1024, 600, 680, 510},    // a netbook: 85 % of the height fits with the title bar
       {1920, 1080, 1224, 918},  // the size it has always opened at
@@ -54,7 +55,7 @@ TEST_F(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
     XServer server(c.screenWidth, c.screenHeight);
     ASSERT_TRUE(server.Running()) << server.Error();
     ASSERT_TRUE(server.StartWindowManager()) << server.Error();
-    testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+    harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
     const auto window = server.WaitForWindow(Title);
     ASSERT_TRUE(window) << screen << ": no window";
     const console::RgbImage menu = testsupport::HeadlessPicture(Dir(), "");
@@ -85,43 +86,29 @@ TEST_F(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
 // The icon is the desktop entry's picture, 128 pixels square, opaque; the title says whose
 // window it is.
 TEST_F(WindowDesktop, CarriesTheDesktopEntrysIconAndATitle) {
-  REQUIRE_TOOLS("Xvfb");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   ASSERT_EQ(std::system((std::string(APPLYFORM_ICON_BINARY) + " icon.png 128").c_str()), 0);
   const console::RgbImage icon =
       testsupport::ReadPng(Dir() / "icon.png", testsupport::PngStorage::Rgb8);
   ASSERT_EQ(icon.widthPx, 128);
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window) << "no window titled " << Title;
   const std::vector<long> property = server.Cardinals(*window, "_NET_WM_ICON");
-  ASSERT_EQ(property.size(), 2u + 128 * 128);
-  EXPECT_EQ(property[0], 128);
-  EXPECT_EQ(property[1], 128);
-  int differing = 0;
-  for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      const console::Rgb rgb = icon.At(x, y);
-      const long argb = 0xFF000000L | (long{rgb.red} << 16) | (long{rgb.green} << 8) | rgb.blue;
-      if ((property[2 + y * 128 + x] & 0xFFFFFFFFL) != argb && ++differing <= 3) {
-        ADD_FAILURE() << "icon pixel " << x << "," << y << ": " << std::hex
-                      << property[2 + y * 128 + x] << " for " << argb;
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(testsupport::IconPixelsDiffering(property, icon), 0);
   // Not a blank square: the face has several colours.
   EXPECT_NE(icon.At(10, 10), icon.At(64, 64));
 }
 
 // --keys that end in Quit! leave nobody to show the farewell screen to: the run ends.
 TEST_F(WindowDesktop, AScriptThatQuitsEndsByItself) {
-  REQUIRE_TOOLS("Xvfb");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--keys", "Left Enter"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--keys", "Left Enter"}, server.Name(),
+                            Dir().string());
   ASSERT_TRUE(program.WaitForExit(10000)) << "still waiting after its script's Quit!";
   EXPECT_EQ(program.ExitCode(), 0);
 }
@@ -130,14 +117,14 @@ TEST_F(WindowDesktop, AScriptThatQuitsEndsByItself) {
 // until a key, and the run ends with the error's code. The script fills the form; the
 // person's Enter on the last answer saves it, into a folder of the file's name.
 TEST_F(WindowDesktop, ARunTimeErrorsMessageStaysUntilAKey) {
-  REQUIRE_TOOLS("Xvfb");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   fs::create_directory(Dir() / "-vnt!.app");
   std::string script;
   for (int i = 0; i < 31; ++i) script += "Enter ";
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--keys", script}, server.Name(),
-                                Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--keys", script}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window);
   ASSERT_EQ(
@@ -158,11 +145,11 @@ TEST_F(WindowDesktop, ARunTimeErrorsMessageStaysUntilAKey) {
 // A signal while the farewell screen waits ends the wait; the run had ended with 0 already,
 // and that stays its code (the trace's exit line says so too).
 TEST_F(WindowDesktop, ASignalWhileTheEndShowsKeepsTheRunsCode) {
-  REQUIRE_TOOLS("Xvfb");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window);
   server.PressKey(*window, "Left");
@@ -181,13 +168,13 @@ TEST_F(WindowDesktop, ASignalWhileTheEndShowsKeepsTheRunsCode) {
 // xdotool windowclose destroys the window, windowkill kills its connection: either ends the
 // run as the close button does, with 255, the trace's exit line and the screenshot.
 TEST_F(WindowDesktop, AnotherClientTakingTheWindowAwayEndsAsClosingDoes) {
-  REQUIRE_TOOLS("Xvfb", "xdotool");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   for (const char* command : {"windowclose", "windowkill"}) {
     XServer server(1024, 768);
     ASSERT_TRUE(server.Running()) << server.Error();
     const std::string trace = std::string(command) + ".trace";
     const std::string screenshot = std::string(command) + ".png";
-    testsupport::XProgram program(
+    harness::XProgram program(
         {APPLYFORM_BINARY, "--window", "--trace", trace, "--screenshot", screenshot}, server.Name(),
         Dir().string());
     const auto window = server.WaitForWindow(Title);

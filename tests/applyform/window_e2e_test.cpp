@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "console/window/window_display.h"
-#include "form_test_support.h"
+#include "harness/x_session.h"
+#include "tests/applyform/form_test_support.h"
+#include "tests/applyform/window_test_support.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/x_session.h"
-#include "window_test_support.h"
+#include "tests/support/required.h"
 
 namespace applyform {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::HaveXvfb;
+using harness::XServer;
 using testsupport::HeadlessPicture;
 using testsupport::WaitForPicture;
-using testsupport::XServer;
 
 constexpr const char* EndedTitle = "applyform: ended; press a key to close";
 
@@ -40,11 +40,11 @@ struct Step {
 class WindowRun : public testsupport::InTempDirectory {};
 
 TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1600, 1200);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
 
@@ -71,11 +71,11 @@ TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
 }
 
 TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--screenshot", "end.bin"},
+                            server.Name(), Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 800, 600));
@@ -131,14 +131,11 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
 // Under a window manager full screen is the manager's to grant: the picture then fills the
 // whole screen between bars, and back in its frame the window has its former size.
 TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
-  if (std::system("command -v openbox >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-  }
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "openbox");
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
   ASSERT_TRUE(server.StartWindowManager()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared"
                       << (program.WaitForExit(0) ? ": it ended with " : "")
@@ -182,12 +179,12 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
 // Ctrl-G typed into a field is written as code 7: the bell, through the sound device
 // (SDL's disk driver here, which keeps the stream).
 TEST_F(WindowRun, BellSoundsAShortBeepOnTheSoundDevice) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   const fs::path sound = Dir() / "sound.raw";
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
-                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+  harness::XProgram program({APPLYFORM_BINARY, "--window"}, server.Name(), Dir().string(),
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   ASSERT_TRUE(server.Resize(*window, 640, 480));
@@ -226,11 +223,11 @@ struct KeyCase {
 // At the menu every key is read (only the arrows and Enter act), so the trace shows the
 // codes each key of the window's keyboard gives: those of the terminal.
 TEST_F(WindowRun, KeysGiveThePcCodes) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"},
-                                server.Name(), Dir().string());
+  harness::XProgram program({APPLYFORM_BINARY, "--window", "--trace", "trace.txt"}, server.Name(),
+                            Dir().string());
   const auto window = server.WaitForWindow("Vantornet application form");
   ASSERT_TRUE(window) << "no applyform window appeared";
   const KeyCase cases[] = {

@@ -1,4 +1,4 @@
-#include "window_test_support.h"
+#include "tests/applyform/window_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,10 +15,6 @@
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
-}
 
 console::RgbImage HeadlessPicture(const fs::path& dir, const std::string& keys) {
   const fs::path png = dir / "expected.png";
@@ -94,7 +90,8 @@ std::string PictureMismatch(const console::RgbImage& window, const console::RgbI
          std::to_string(window.heightPx) + ", first:\n" + report;
 }
 
-std::string WaitForPicture(XServer& server, XWindowId window, const console::RgbImage& picture) {
+std::string WaitForPicture(harness::XServer& server, harness::XWindowId window,
+                           const console::RgbImage& picture) {
   std::string mismatch;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {

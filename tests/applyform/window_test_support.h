@@ -6,11 +6,9 @@
 #include <string>
 
 #include "console/export/vga_render.h"
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace testsupport {
-
-bool HaveXvfb();
 
 // The 720x400 picture headless applyform ends with after these keys.
 console::RgbImage HeadlessPicture(const std::filesystem::path& dir, const std::string& keys);
@@ -22,6 +20,7 @@ console::RgbImage HeadlessPicture(const std::filesystem::path& dir, const std::s
 std::string PictureMismatch(const console::RgbImage& window, const console::RgbImage& picture);
 
 // Waits until the window shows the picture; the last mismatch if it never does.
-std::string WaitForPicture(XServer& server, XWindowId window, const console::RgbImage& picture);
+std::string WaitForPicture(harness::XServer& server, harness::XWindowId window,
+                           const console::RgbImage& picture);
 
 }  // namespace testsupport

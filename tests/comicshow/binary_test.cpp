@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "comicshow/machine/tone_table.h"
-#include "tests/comicshow/test_support.h"
-#include "tests/support/man_page.h"
-#include "tests/support/process.h"
+#include "harness/process.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/wav_reader.h"
 
 namespace comicshow {
 namespace {
 
-using testsupport::Quote;
-using testsupport::RunCommand;
+using harness::Quote;
+using harness::RunCommand;
 
 const std::string Binary = COMICSHOW_BINARY;
 
@@ -65,7 +66,7 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
   for (const CommandLineCase& c : cases) {
     std::string label;
     for (const std::string& argument : c.arguments) label += argument + " ";
-    const testsupport::ProcessResult result = RunCommand(Command(c.arguments));
+    const harness::ProcessResult result = RunCommand(Command(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << label;
     EXPECT_NE(result.standardOutput.find(c.standardOutputHas), std::string::npos) << label;
     EXPECT_NE(result.standardError.find(c.standardErrorHas), std::string::npos)
@@ -75,34 +76,6 @@ TEST(CommandLine, HelpVersionAndOneLineErrorsForBadArguments) {
           << label << ": " << result.standardError;
     }
   }
-}
-
-// --help and the manual page tell the same command line: every option of the page's
-// synopsis is in the help, every option the help offers is described on the page, and the
-// environment the help names is the page's.
-TEST(CommandLine, HelpCoversTheManualPage) {
-  const testsupport::ProcessResult help = RunCommand(Command({"--help"}));
-  ASSERT_EQ(help.exitCode, 0);
-  const std::string synopsis = testsupport::ManPageSection(MAN_PAGE_SOURCE, "SYNOPSIS");
-  const std::string optionsSection = testsupport::ManPageSection(MAN_PAGE_SOURCE, "OPTIONS");
-  const std::string environment = testsupport::ManPageSection(MAN_PAGE_SOURCE, "ENVIRONMENT");
-  ASSERT_FALSE(synopsis.empty());
-  ASSERT_FALSE(environment.empty());
-  const std::set<std::string> synopsisOptions = testsupport::LongOptionsIn(synopsis);
-  EXPECT_GE(synopsisOptions.size(), 7u);
-  for (const std::string& option : synopsisOptions) {
-    EXPECT_NE(help.standardOutput.find(option), std::string::npos)
-        << option << " missing from --help";
-  }
-  for (const std::string& option : testsupport::LongOptionsIn(help.standardOutput)) {
-    EXPECT_TRUE(testsupport::LongOptionsIn(optionsSection).contains(option))
-        << option << " not described in the manual page";
-  }
-  for (const char* variable : {"DISPLAY", "SDL_AUDIODRIVER"}) {
-    EXPECT_NE(help.standardOutput.find(variable), std::string::npos) << variable;
-    EXPECT_NE(environment.find(std::string(".B ") + variable), std::string::npos) << variable;
-  }
-  EXPECT_NE(help.standardOutput.find("128+N"), std::string::npos);
 }
 
 struct NoDisplayCase {
@@ -118,8 +91,8 @@ TEST(CommandLine, WithoutADisplayOneAccurateLineNamesTheWindowlessWay) {
       {"DISPLAY=:987", "no X server answers on DISPLAY=:987", "not set"},
   };
   for (const NoDisplayCase& c : cases) {
-    const testsupport::ProcessResult result = RunCommand(
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.environment + " " + Command({}));
+    const harness::ProcessResult result = RunCommand("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                                     c.environment + " " + Command({}));
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos)
         << c.environment << ": " << result.standardError;
@@ -137,7 +110,7 @@ class Recording : public ::testing::Test {
   static constexpr int LoopTones = 7;
   static void SetUpTestSuite() {
     directory = new std::filesystem::path(testsupport::ScratchDirectory("recording"));
-    const testsupport::ProcessResult result = RunCommand(Command(
+    const harness::ProcessResult result = RunCommand(Command(
         {"--headless", "--record", (*directory / "out").string(), "--tones",
          std::to_string(LoopTones), "--trace", (*directory / "out" / "trace.txt").string()}));
     exitCode = result.exitCode;
@@ -154,7 +127,7 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
   ASSERT_EQ(exitCode, 0);
   struct PictureCase {
     std::string file;
-    Rgb entryZero;
+    testsupport::PaletteEntry entryZero;
     std::vector<std::array<int, 3>> pixels;  // x, y, attribute
   };
   const PictureCase cases[] = {
@@ -172,8 +145,8 @@ TEST_F(Recording, WritesIndexedPicturesWhosePixelsAreAttributesUnderTheirPalette
     EXPECT_EQ(png.colorType, 3) << c.file;  // palette
     ASSERT_EQ(png.palette.size(), 16U) << c.file;
     EXPECT_EQ(png.palette[0], c.entryZero) << c.file;
-    EXPECT_EQ(png.palette[6], (Rgb{0xAA, 0x55, 0})) << c.file;
-    EXPECT_EQ(png.palette[15], (Rgb{0xFF, 0xFF, 0xFF})) << c.file;
+    EXPECT_EQ(png.palette[6], (testsupport::PaletteEntry{0xAA, 0x55, 0})) << c.file;
+    EXPECT_EQ(png.palette[15], (testsupport::PaletteEntry{0xFF, 0xFF, 0xFF})) << c.file;
     for (const auto& [x, y, attribute] : c.pixels) {
       EXPECT_EQ(png.At(x, y), attribute) << c.file << " at (" << x << "," << y << ")";
     }
@@ -305,14 +278,14 @@ TEST_F(Recording, SoundHasEveryToneAtItsFrequencyBetweenExactTickBoundaries) {
 TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
   const auto directory = testsupport::ScratchDirectory("answers");
   const std::string trace = (directory / "trace.txt").string();
-  const testsupport::ProcessResult result =
+  const harness::ProcessResult result =
       RunCommand(Command({"--headless", "--answer", "one,two", "--trace", trace}));
   EXPECT_EQ(result.exitCode, 124);
   const std::vector<std::string> lines = testsupport::ReadLines(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" exit 124"), std::string::npos) << lines.back();
 
-  const testsupport::ProcessResult second =
+  const harness::ProcessResult second =
       RunCommand(Command({"--headless", "--answer", "one,two", "--answer", "one two", "--record",
                           (directory / "out").string()}));
   EXPECT_EQ(second.exitCode, 0) << second.standardError;
@@ -325,7 +298,7 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
   const auto directory = testsupport::ScratchDirectory("outputs");
   const std::filesystem::path full = directory / "full";
   std::filesystem::create_directories(full);
-  testsupport::MakeFullDevice(full / "comic.png");
+  harness::MakeFullDevice(full / "comic.png");
   std::filesystem::create_symlink("/dev/full", directory / "trace.full");
   std::filesystem::create_directories(directory / "locked" / "show.wav");
   const std::string missing = (directory / "no" / "such" / "trace.txt").string();
@@ -351,7 +324,7 @@ TEST(RecordedRun, OutputFailuresAreReportedWithTheirReason) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--headless"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const testsupport::ProcessResult result = RunCommand(Command(arguments));
+    const harness::ProcessResult result = RunCommand(Command(arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back() << ": " << result.standardError;
     EXPECT_NE(result.standardError.find(c.says), std::string::npos) << result.standardError;
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)

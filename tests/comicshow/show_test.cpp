@@ -7,7 +7,7 @@
 
 #include "comicshow/machine/tone_table.h"
 #include "comicshow/show.h"
-#include "tests/comicshow/test_support.h"
+#include "tests/support/show_run.h"
 
 namespace comicshow {
 namespace {
@@ -272,7 +272,7 @@ TEST(ToneLoop, KeysTypedAfterTheLoopAreReadByThePromptAndEnterEndsTheShow) {
 TEST(ToneLoop, ACommaAtThePromptDoesNotEndTheShow) {
   HeadlessSettings settings;
   settings.answers = {"yes, really"};
-  EXPECT_EQ(RunShowHeadless(settings).exitCode, AnswersExhaustedExitCode);
+  EXPECT_EQ(RunShowHeadless(settings).exitCode, ExitAnswersUsedUp);
   settings.answers = {"yes, really", "\"yes, really\""};
   EXPECT_EQ(RunShowHeadless(settings).exitCode, 0);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "headless_fixture.h"
+#include "tests/console/headless_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "fake_device.h"
+#include "tests/console/fake_device.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ class RecordingTrace final : public console::Trace {
 
 // Runs body and returns the exit code it ended the program with, or -1 if it returned.
 template <typename Body>
-int ExitCodeOf(Body&& body) {
+int HaltCodeOf(Body&& body) {
   try {
     body();
   } catch (const console::ProgramExit& exit) {
@@ -52,7 +52,7 @@ struct HeadlessConsole {
   // Runs body until the program ends; returns the exit code, or -1 if body returned.
   template <typename Body>
   int RunToExit(Body&& body) {
-    return ExitCodeOf([&] { body(console); });
+    return HaltCodeOf([&] { body(console); });
   }
 
   console::HeadlessDisplay display;

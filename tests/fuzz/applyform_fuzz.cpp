@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "applyform/application_file.h"
-#include "applyform/form_fields.h"
 #include "applyform/menu_bar.h"
 #include "applyform/shell.h"
 #include "console/clock.h"
@@ -26,6 +25,7 @@
 #include "console/key_script.h"
 #include "console/key_source.h"
 #include "screens/catalogue.h"
+#include "screens/form_fields.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.size() <= 255);
     FUZZ_CHECK(!comicshow::HasUnquotedComma(read));
   } catch (const comicshow::ProgramEnd& end) {
-    FUZZ_CHECK(end.exitCode == comicshow::AnswersExhaustedExitCode);
+    FUZZ_CHECK(end.exitCode == comicshow::ExitAnswersUsedUp);
   }
   CheckScreen(prompted.Display());
   return 0;

@@ -6,13 +6,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "applyform/form_fields.h"
-#include "applyform/menu_items.h"
 #include "console/text_screen.h"
 #include "screens/catalogue.h"
+#include "screens/form_fields.h"
+#include "screens/menu_items.h"
 #include "screens/source_format.h"
+#include "tests/applyform/form_layout.h"
 
 namespace {
 
@@ -118,10 +120,10 @@ const StoredImage& FormPage(int page) {
 
 TEST(FormPages, EachFieldHasItsLabelBracketsAndOneDotPerCharacter) {
   int fieldsSeen = 0;
-  for (const applyform::FormField& field : applyform::FormFields) {
+  for (std::size_t index = 0; index < testsupport::DrawnFields.size(); ++index) {
+    const testsupport::DrawnField& field = testsupport::DrawnFields[index];
     const StoredImage& image = FormPage(field.page);
-    const std::string where =
-        std::string(image.name) + " field " + std::to_string(static_cast<int>(field.answer));
+    const std::string where = std::string(image.name) + " field " + std::to_string(index);
     const int bracket = field.inputColumn - 1;
     EXPECT_EQ(CellOf(image, bracket, field.inputRow), (TextCell{'[', 0x78})) << where;
     EXPECT_EQ(TextOf(image, field.inputRow, field.inputColumn, field.inputColumn + field.limit - 1),
@@ -130,7 +132,7 @@ TEST(FormPages, EachFieldHasItsLabelBracketsAndOneDotPerCharacter) {
     ExpectAttribute(image, field.inputRow, field.inputColumn, field.inputColumn + field.limit,
                     0x78);
     // The file-name prefix runs on into "-vnt!.app]"; every other field closes at once.
-    const std::uint8_t closing = field.answer == applyform::Answer::filePrefix ? '-' : ']';
+    const std::uint8_t closing = index == testsupport::DrawnFields.size() - 1 ? '-' : ']';
     EXPECT_EQ(CellOf(image, field.inputColumn + field.limit, field.inputRow).character, closing)
         << where;
     if (field.page == 3) {
@@ -154,7 +156,7 @@ TEST(FormPages, EachFieldHasItsLabelBracketsAndOneDotPerCharacter) {
     }
     ++fieldsSeen;
   }
-  EXPECT_EQ(fieldsSeen, applyform::AnswerCount);
+  EXPECT_EQ(fieldsSeen, 31);
 }
 
 TEST(FormPages, ShareTheirArtOutsideTheLabelArea) {
@@ -392,6 +394,26 @@ TEST(Documents, NewsLogoMarks) {
   for (int line : {34, 38}) {
     EXPECT_EQ(TextOf(news, line, 1, 6), "      ") << "line " << line;
     EXPECT_NE(CellOf(news, 7, line).character, ' ') << "line " << line;
+  }
+}
+
+// The table the program reads its fields from is the layout the pages show, entry by entry,
+// in reading order (its index is the answer's).
+TEST(FormFieldTable, IsTheDrawnLayout) {
+  ASSERT_EQ(applyform::FormFields.size(), testsupport::DrawnFields.size());
+  for (std::size_t i = 0; i < testsupport::DrawnFields.size(); ++i) {
+    const applyform::FormField& ours = applyform::FormFields[i];
+    const testsupport::DrawnField& drawn = testsupport::DrawnFields[i];
+    EXPECT_EQ(ours.page, drawn.page) << "field " << i;
+    EXPECT_EQ(ours.prompt, drawn.prompt) << "field " << i;
+    EXPECT_EQ(std::make_pair(ours.promptColumn, ours.promptRow),
+              std::make_pair(drawn.promptColumn, drawn.promptRow))
+        << "field " << i;
+    EXPECT_EQ(std::make_pair(ours.inputColumn, ours.inputRow),
+              std::make_pair(drawn.inputColumn, drawn.inputRow))
+        << "field " << i;
+    EXPECT_EQ(ours.limit, drawn.limit) << "field " << i;
+    EXPECT_EQ(static_cast<std::size_t>(ours.answer), i) << "field " << i;
   }
 }
 

@@ -2,26 +2,15 @@
 
 #include <cstdlib>
 
+#include "harness/process.h"
+
 namespace testsupport {
-
-namespace {
-
-std::string ShellQuoted(const std::filesystem::path& path) {
-  std::string quoted = "'";
-  for (char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
-
-bool HaveAnsilove() {
-  return std::system("command -v ansilove >/dev/null 2>&1") == 0;
-}
 
 std::string RenderWithAnsilove(const std::filesystem::path& art, const std::filesystem::path& png,
                                bool useSauce) {
   const std::string command = std::string("ansilove ") + (useSauce ? "-S " : "") + "-q -o " +
-                              ShellQuoted(png) + " " + ShellQuoted(art) + " >/dev/null 2>&1";
+                              harness::Quote(png.string()) + " " + harness::Quote(art.string()) +
+                              " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0 ? std::string() : command;
 }
 

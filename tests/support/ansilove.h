@@ -7,8 +7,6 @@
 
 namespace testsupport {
 
-bool HaveAnsilove();
-
 // Draws the art file into a PNG: by the file's SAUCE record when useSauce, otherwise with
 // ansilove's defaults (8-pixel cells, no record read). Empty when it worked, otherwise the
 // command that failed.

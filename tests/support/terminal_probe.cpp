@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  std::unique_ptr<console::Display> display = console::OpenTerminalDisplay(error);
+  std::unique_ptr<console::Display> display = console::OpenTerminalDisplay("terminal_probe", error);
   if (!display) {
     std::fprintf(stderr, "terminal_probe: %s\n", error.c_str());
     return 1;

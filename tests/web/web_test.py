@@ -27,11 +27,17 @@ import time
 import unittest
 import zlib
 
-from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.keys import Keys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import required  # noqa: E402
+
+required.require(programs=("/usr/bin/chromium", "/usr/bin/chromedriver"),
+                 modules=("PIL", "selenium"))
+
+from PIL import Image  # noqa: E402
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 ARGS = None
 # A safety net only: every wait ends as soon as its condition holds.

@@ -3,8 +3,8 @@
 // Usage: applyform_icon OUT.png SIZE | applyform_icon --header OUT.h SIZE NAME NAMESPACE
 #include "console/export/vga_render.h"
 #include "console/text_screen.h"
-#include "icon_picture.h"
 #include "screens/catalogue.h"
+#include "tools/icons/icon_picture.h"
 
 namespace {
 

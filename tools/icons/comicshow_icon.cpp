@@ -2,28 +2,40 @@
 // PNG for the desktop entry or as a header for the window.
 // Usage: comicshow_icon OUT.png SIZE | comicshow_icon --header OUT.h SIZE NAME NAMESPACE
 #include <cstdio>
+#include <string_view>
 
 #include "comicshow/headless/headless_backend.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/show.h"
-#include "icon_picture.h"
+#include "tools/icons/icon_picture.h"
 
 namespace {
+
+// The title card as it stands once complete.
+class TitleTaker final : public comicshow::MachineObserver {
+ public:
+  explicit TitleTaker(icons::Picture& title) : title_(title) {}
+  void ScreenDone(std::string_view name, const comicshow::Screen& screen) override {
+    if (name != "title") return;
+    for (int y = 0; y < comicshow::ScreenHeight; ++y) {
+      for (int x = 0; x < comicshow::ScreenWidth; ++x) {
+        const comicshow::Rgb rgb = screen.PixelRgb(x, y);
+        title_.rgb.insert(title_.rgb.end(), {rgb.red, rgb.green, rgb.blue});
+      }
+    }
+  }
+  int AtEnd(int exitCode) override { return exitCode; }
+
+ private:
+  icons::Picture& title_;
+};
 
 icons::Picture CutHouse(int sizePx) {
   using namespace comicshow;
   icons::Picture title{ScreenWidth, ScreenHeight, {}};
   HeadlessBackend backend(HeadlessSettings{});
-  backend.onMoment = [&title](ShowMoment moment, const Screen& screen) {
-    if (moment != ShowMoment::ToneLoopLeft) return;
-    for (int y = 0; y < ScreenHeight; ++y) {
-      for (int x = 0; x < ScreenWidth; ++x) {
-        const Rgb rgb = screen.PixelRgb(x, y);
-        title.rgb.insert(title.rgb.end(), {rgb.red, rgb.green, rgb.blue});
-      }
-    }
-  };
-  Machine machine(backend, nullptr);
+  TitleTaker taker(title);
+  Machine machine(backend, nullptr, &taker);
   PlayShow(machine);
   if (title.rgb.empty()) {
     std::fprintf(stderr, "comicshow_icon: the show never left its title card\n");

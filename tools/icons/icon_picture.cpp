@@ -1,4 +1,4 @@
-#include "icon_picture.h"
+#include "tools/icons/icon_picture.h"
 
 #include <png.h>
 

@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "comicshow/machine/machine.h"
-#include "tests/comicshow/test_support.h"
+#include "harness/x_session.h"
+#include "tests/support/files.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/required_tools.h"
-#include "tests/support/x_session.h"
+#include "tests/support/required.h"
+#include "tests/support/window_icon.h"
 
 namespace comicshow {
 namespace {
 
-using testsupport::XServer;
+using harness::XServer;
 
 constexpr const char* Title = "Vantornet comic show";
 
 // Waits until the window's area has this size; the size it last had.
-std::pair<int, int> WaitForSize(XServer& server, testsupport::XWindowId window, int width,
-                                int height) {
+std::pair<int, int> WaitForSize(XServer& server, harness::XWindowId window, int width, int height) {
   console::RgbImage shown;
   for (int tries = 0; tries < 500; ++tries) {
     shown = server.Capture(window);
@@ -43,7 +43,7 @@ struct ScreenCase {
 // Under openbox the whole window, title bar and frame included, lies on the screen; where
 // 960x720 fits it is kept; Alt+Enter and back come back to the size it opened at.
 TEST(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
-  REQUIRE_TOOLS("Xvfb", "openbox");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "openbox");
   const ScreenCase cases[] = {
       {1024, 600, 640, 480},   // a netbook: 960x720 would not fit, the picture once does
       {1920, 1080, 960, 720},  // the size it has always opened at
@@ -54,7 +54,7 @@ TEST(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
     XServer server(c.screenWidth, c.screenHeight);
     ASSERT_TRUE(server.Running()) << server.Error();
     ASSERT_TRUE(server.StartWindowManager()) << server.Error();
-    testsupport::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
+    harness::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
     const auto window = server.WaitForWindow(Title);
     ASSERT_TRUE(window) << screen << ": no window";
     EXPECT_EQ(WaitForSize(server, *window, c.windowWidth, c.windowHeight),
@@ -80,7 +80,7 @@ TEST(WindowDesktop, OpensWhollyOnTheScreenAtTheSizeThatFits) {
 
 // The icon is the desktop entry's picture, 128 pixels square, opaque.
 TEST(WindowDesktop, CarriesTheDesktopEntrysIconAndATitle) {
-  REQUIRE_TOOLS("Xvfb");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   const auto directory = testsupport::ScratchDirectory("desktop-icon");
   const std::string tool =
       std::string(COMICSHOW_ICON_BINARY) + " " + (directory / "icon.png").string() + " 128";
@@ -90,46 +90,32 @@ TEST(WindowDesktop, CarriesTheDesktopEntrysIconAndATitle) {
   ASSERT_EQ(icon.widthPx, 128);
   XServer server(1280, 1024);
   ASSERT_TRUE(server.Running()) << server.Error();
-  testsupport::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
+  harness::XProgram program({COMICSHOW_BINARY}, server.Name(), directory.string());
   const auto window = server.WaitForWindow(Title);
   ASSERT_TRUE(window) << "no window titled " << Title;
   const std::vector<long> property = server.Cardinals(*window, "_NET_WM_ICON");
-  ASSERT_EQ(property.size(), 2u + 128 * 128);
-  EXPECT_EQ(property[0], 128);
-  EXPECT_EQ(property[1], 128);
-  int differing = 0;
-  for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      const console::Rgb rgb = icon.At(x, y);
-      const long argb = 0xFF000000L | (long{rgb.red} << 16) | (long{rgb.green} << 8) | rgb.blue;
-      if ((property[2 + y * 128 + x] & 0xFFFFFFFFL) != argb && ++differing <= 3) {
-        ADD_FAILURE() << "icon pixel " << x << "," << y << ": " << std::hex
-                      << property[2 + y * 128 + x] << " for " << argb;
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(testsupport::IconPixelsDiffering(property, icon), 0);
   EXPECT_NE(icon.At(2, 2), icon.At(64, 64));  // the house, not a blank square
 }
 
 // xdotool windowclose destroys the window, windowkill kills its connection: either ends the
 // show as closing the window does, with 3 and the trace's exit line.
 TEST(WindowDesktop, AnotherClientTakingTheWindowAwayEndsAsClosingDoes) {
-  REQUIRE_TOOLS("Xvfb", "xdotool");
+  TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb", "xdotool");
   for (const char* command : {"windowclose", "windowkill"}) {
     const auto directory = testsupport::ScratchDirectory(command);
     XServer server(1024, 768);
     ASSERT_TRUE(server.Running()) << server.Error();
     const std::string trace = (directory / "trace.txt").string();
-    testsupport::XProgram program({COMICSHOW_BINARY, "--trace", trace}, server.Name(),
-                                  directory.string());
+    harness::XProgram program({COMICSHOW_BINARY, "--trace", trace}, server.Name(),
+                              directory.string());
     const auto window = server.WaitForWindow(Title);
     ASSERT_TRUE(window) << command;
     const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool " + command + " " +
                                 std::to_string(*window) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(xdotool.c_str()), 0) << xdotool;
     ASSERT_TRUE(program.WaitForExit()) << command;
-    EXPECT_EQ(program.ExitCode(), WindowClosedExitCode) << command;
+    EXPECT_EQ(program.ExitCode(), ExitWindowClosed) << command;
     const std::vector<std::string> lines = testsupport::ReadLines(trace);
     ASSERT_FALSE(lines.empty()) << command;
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit 3") << command;

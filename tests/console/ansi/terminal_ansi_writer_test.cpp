@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/ansi/ansi_writer.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using console::ColorMode;
 using console::CursorState;
 using console::TerminalFeatures;
 using console::TextScreen;
-using testsupport::ExpectedColors;
+using harness::ExpectedColors;
 
 struct ModeCase {
   ColorMode mode;
@@ -112,14 +112,14 @@ TEST(AnsiWriter, TerminalShowsTheModelAfterEveryUpdate) {
   for (const ModeCase& mode : Modes) {
     for (const FeatureCase& features : FeatureSets) {
       SCOPED_TRACE(std::string(mode.name) + ", " + features.name);
-      testsupport::VirtualTerminal terminal(80, 25);
+      harness::VirtualTerminal terminal(80, 25);
       AnsiWriter writer(mode.mode, features.features);
       int step = 0;
       for (const TextScreen& screen : Steps()) {
         SCOPED_TRACE("step " + std::to_string(step++));
         const CursorState cursor{1 + step * 7, 1 + step * 3, console::CursorShapeShown};
         terminal.Feed(writer.Update(screen, cursor));
-        EXPECT_EQ(testsupport::ScreenMismatch(terminal, screen, mode.expected), "");
+        EXPECT_EQ(harness::ScreenMismatch(terminal, screen, mode.expected), "");
         EXPECT_TRUE(terminal.CursorVisible());
         EXPECT_EQ(terminal.CursorColumn(), cursor.column);
         EXPECT_EQ(terminal.CursorRow(), cursor.row);
@@ -219,12 +219,12 @@ TEST(AnsiWriter, UpdatesBetweenScreensShowTheNewScreen) {
     for (const ModeCase& mode : Modes) {
       for (const FeatureCase& features : FeatureSets) {
         SCOPED_TRACE(std::string(test.name) + ", " + mode.name + " colours, " + features.name);
-        testsupport::VirtualTerminal terminal(80, 25);
+        harness::VirtualTerminal terminal(80, 25);
         AnsiWriter writer(mode.mode, features.features);
         terminal.Feed(writer.Update(test.before, test.cursor));
         const std::string bytes = writer.Update(test.after, test.cursor);
         terminal.Feed(bytes);
-        EXPECT_EQ(testsupport::ScreenMismatch(terminal, test.after, mode.expected), "");
+        EXPECT_EQ(harness::ScreenMismatch(terminal, test.after, mode.expected), "");
         EXPECT_EQ(terminal.CursorVisible(), test.cursor.Visible());
         if (test.cursor.Visible()) {
           EXPECT_EQ(terminal.CursorColumn(), test.cursor.column);
@@ -289,7 +289,7 @@ TEST(AnsiWriter, RandomUpdatesAlwaysShowTheModel) {
         auto uniform = [&](int low, int high) {
           return std::uniform_int_distribution<int>(low, high)(random);
         };
-        testsupport::VirtualTerminal terminal(size.columns, size.rows);
+        harness::VirtualTerminal terminal(size.columns, size.rows);
         // Something left beyond the picture from before the program started.
         terminal.Feed("\x1b[44m\x1b[H\x1b[2Jleft over\x1b[0m");
         AnsiWriter writer(mode.mode, features.features);
@@ -337,8 +337,8 @@ TEST(AnsiWriter, RandomUpdatesAlwaysShowTheModel) {
             terminal.Feed(std::string_view(bytes).substr(at, piece));
             at += piece;
           }
-          ASSERT_EQ(testsupport::ScreenMismatch(terminal, screen, mode.expected), "");
-          ASSERT_EQ(testsupport::OutsideMismatch(terminal), "");
+          ASSERT_EQ(harness::ScreenMismatch(terminal, screen, mode.expected), "");
+          ASSERT_EQ(harness::OutsideMismatch(terminal), "");
           ASSERT_EQ(terminal.CursorVisible(), cursor.Visible());
           if (cursor.Visible()) {
             ASSERT_EQ(terminal.CursorColumn(), cursor.column);
@@ -367,7 +367,7 @@ TEST(AnsiWriter, SendsOnlyWhatChanged) {
 }
 
 TEST(AnsiWriter, CursorFollowsTheShape) {
-  testsupport::VirtualTerminal terminal(80, 25);
+  harness::VirtualTerminal terminal(80, 25);
   AnsiWriter writer(ColorMode::Indexed256);
   const TextScreen screen = Uniform(' ', 0x07);
   terminal.Feed(writer.Update(screen, {5, 6, console::CursorShapeHidden}));
@@ -382,17 +382,17 @@ TEST(AnsiWriter, CursorFollowsTheShape) {
 }
 
 TEST(AnsiWriter, RestoreShowsTheCursorAtTheModelsCursorInDefaultColours) {
-  testsupport::VirtualTerminal terminal(80, 25);
+  harness::VirtualTerminal terminal(80, 25);
   AnsiWriter writer(ColorMode::Direct);
   const CursorState end{1, 15, console::CursorShapeHidden};
   terminal.Feed(writer.Update(Uniform(0xB1, 0x1E), end));
   terminal.Feed(writer.Restore(end));
   terminal.Feed("$");  // what the shell's prompt writes next
   EXPECT_TRUE(terminal.CursorVisible());
-  const testsupport::TermCell prompt = terminal.Cell(1, 15);
+  const harness::TermCell prompt = terminal.Cell(1, 15);
   EXPECT_EQ(prompt.character, U'$');
-  EXPECT_EQ(prompt.foreground.kind, testsupport::TermColor::Kind::Default);
-  EXPECT_EQ(prompt.background.kind, testsupport::TermColor::Kind::Default);
+  EXPECT_EQ(prompt.foreground.kind, harness::TermColor::Kind::Default);
+  EXPECT_EQ(prompt.background.kind, harness::TermColor::Kind::Default);
   EXPECT_EQ(terminal.Cell(2, 15).character, U'\u2592');  // the picture stays
 }
 

@@ -14,10 +14,10 @@
 #include "console/headless/headless_display.h"
 #include "console/key_source.h"
 #include "console/trace.h"
+#include "harness/screen_compare.h"
+#include "harness/virtual_terminal.h"
 #include "tests/applyform/form_test_support.h"
 #include "tests/support/ansi_bbs_reader.h"
-#include "tests/support/screen_compare.h"
-#include "tests/support/virtual_terminal.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct CallerScreen {
   AnsiBbsWriter writer;
   testsupport::AnsiBbsReader reader;
   bool raw;
-  testsupport::VirtualTerminal terminal{80, 25};
+  harness::VirtualTerminal terminal{80, 25};
   std::string bytes;
 
   void Show(const TextScreen& screen, const CursorState& cursor) {
@@ -42,11 +42,10 @@ struct CallerScreen {
   }
   // Empty when the caller sees the model, its cursor included.
   std::string Mismatch(const TextScreen& screen, const CursorState& cursor) const {
-    std::string report = testsupport::ScreenMismatch(
+    std::string report = harness::ScreenMismatch(
         terminal,
-        testsupport::AsSentToCaller(screen,
-                                    raw ? console::AnsiBbsGlyphs : console::PrintableGlyphs),
-        testsupport::ExpectedColors::AnsiBold);
+        harness::AsSentToCaller(screen, raw ? console::AnsiBbsGlyphs : console::PrintableGlyphs),
+        harness::ExpectedColors::AnsiBold);
     if (terminal.CursorVisible() != cursor.Visible()) report += " cursor visibility differs;";
     if (cursor.Visible() &&
         (terminal.CursorColumn() != cursor.column || terminal.CursorRow() != cursor.row)) {
@@ -101,7 +100,7 @@ TEST_F(DoorWriterRun, EveryUpdateOfAWholeRunDrawsTheModel) {
     console::ScriptOnlyKeys script(console::KeyScript::Parse(keys));
     console::Console console(display, clock, script, &trace);
     trace.console = &console;
-    const int code = testsupport::ExitCodeOf([&] { applyform::RunProgram(console); });
+    const int code = testsupport::HaltCodeOf([&] { applyform::RunProgram(console); });
     std::filesystem::current_path("..");
     ASSERT_EQ(code, 0) << "the script should reach Quit!";
     trace.caller.Show(console.Screen(), console.Cursor());

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mapped_libraries.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/x_session.h"
+#include "harness/mapped_libraries.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/x_session.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ class DoorRun {
       throw std::runtime_error("socketpair");
     }
     std::vector<std::string> strings{APPLYFORM_BINARY, "--door"};
-    std::vector<char*> argv = testsupport::ExecArray(strings);
+    std::vector<char*> argv = harness::ExecArray(strings);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(directory.c_str()) != 0) ::_exit(120);
@@ -86,8 +86,8 @@ class DoorRun {
   // terminal first and wait for its answer) and the line has been quiet for a moment.
   std::size_t ReadFirstScreen(std::size_t bytes) {
     std::size_t received = 0;
-    const std::int64_t deadline = testsupport::NowMs() + testsupport::DefaultTimeoutMs;
-    while (testsupport::NowMs() < deadline) {
+    const std::int64_t deadline = harness::NowMs() + harness::DefaultTimeoutMs;
+    while (harness::NowMs() < deadline) {
       pollfd in{caller_, POLLIN, 0};
       if (::poll(&in, 1, 300) <= 0) {
         if (received > bytes) break;
@@ -115,25 +115,24 @@ TEST(WindowModule, RunsWithoutAWindowMapNoneOfTheWindowsLibraries) {
   };
   std::vector<Run> runs;
   {
-    testsupport::PtyOptions options;
+    harness::PtyOptions options;
     options.workingDirectory = directory.Path().string();
-    testsupport::PtySession terminal(APPLYFORM_BINARY, options);
+    harness::PtySession terminal(APPLYFORM_BINARY, options);
     ASSERT_TRUE(terminal.WaitForQuiet(300)) << "applyform in a terminal never settled";
     ASSERT_FALSE(terminal.Exited()) << terminal.Output();
-    runs.push_back(
-        {"applyform in a terminal", testsupport::MappedLibraries(terminal.ProgramPid())});
+    runs.push_back({"applyform in a terminal", harness::MappedLibraries(terminal.ProgramPid())});
   }
   {
     DoorRun door(directory.Path());
     ASSERT_GT(door.ReadFirstScreen(1000), 1000u) << "the door sent no first screen";
-    runs.push_back({"applyform --door", testsupport::MappedLibraries(door.Pid())});
+    runs.push_back({"applyform --door", harness::MappedLibraries(door.Pid())});
   }
-  const testsupport::RunMaps headless = testsupport::RunAndListMappedAtExit(
+  const harness::RunMaps headless = harness::RunAndListMappedAtExit(
       {APPLYFORM_BINARY, "--headless", "--keys", "Right Enter Down Esc", "--screenshot", "a.png"},
       directory.Path().string());
   ASSERT_EQ(headless.exitCode, 124);  // the key script ran out, as it does here
   runs.push_back({"applyform --headless --screenshot", headless.libraries});
-  const testsupport::RunMaps show = testsupport::RunAndListMappedAtExit(
+  const harness::RunMaps show = harness::RunAndListMappedAtExit(
       {COMICSHOW_BINARY, "--headless", "--record", "show", "--tones", "2"},
       directory.Path().string());
   ASSERT_EQ(show.exitCode, 0);
@@ -141,16 +140,15 @@ TEST(WindowModule, RunsWithoutAWindowMapNoneOfTheWindowsLibraries) {
 
   for (const Run& run : runs) {
     // The standard C++ library is in every run: an empty list would mean nothing was read.
-    EXPECT_FALSE(testsupport::LibrariesNamed(run.mapped, {"libstdc++"}).empty())
+    EXPECT_FALSE(harness::LibrariesNamed(run.mapped, {"libstdc++"}).empty())
         << run.name << " maps:" << Listed(run.mapped);
-    EXPECT_EQ(Listed(testsupport::LibrariesNamed(run.mapped, WindowLibraries)), " (none)")
-        << run.name;
+    EXPECT_EQ(Listed(harness::LibrariesNamed(run.mapped, WindowLibraries)), " (none)") << run.name;
   }
 }
 
 TEST(WindowModule, AWindowRunLoadsTheModuleAndItsLibraries) {
   TempDirectory directory;
-  testsupport::XServer server(1024, 768);
+  harness::XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   const struct {
     const char* program;
@@ -164,11 +162,11 @@ TEST(WindowModule, AWindowRunLoadsTheModuleAndItsLibraries) {
   for (const auto& c : cases) {
     std::vector<std::string> argv{c.program};
     if (c.option) argv.push_back(c.option);
-    testsupport::XProgram program(argv, server.Name(), directory.Path().string());
+    harness::XProgram program(argv, server.Name(), directory.Path().string());
     ASSERT_TRUE(server.WaitForWindow(c.title)) << "no " << c.title << " window appeared";
-    const std::vector<std::string> mapped = testsupport::MappedLibraries(program.Pid());
+    const std::vector<std::string> mapped = harness::MappedLibraries(program.Pid());
     for (const char* wanted : {c.module, "libSDL2", "libX11"}) {
-      EXPECT_FALSE(testsupport::LibrariesNamed(mapped, {wanted}).empty())
+      EXPECT_FALSE(harness::LibrariesNamed(mapped, {wanted}).empty())
           << c.title << " in a window does not map " << wanted << ":" << Listed(mapped);
     }
   }
@@ -181,7 +179,7 @@ TEST(WindowModule, InstalledIntoAPrefixEachProgramOpensItsWindow) {
   const std::string install = std::string(CMAKE_COMMAND) + " --install " + BUILD_DIRECTORY +
                               " --prefix " + prefix.Path().string() + " >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0) << install;
-  testsupport::XServer server(1024, 768);
+  harness::XServer server(1024, 768);
   ASSERT_TRUE(server.Running()) << server.Error();
   const struct {
     const char* program;
@@ -195,10 +193,10 @@ TEST(WindowModule, InstalledIntoAPrefixEachProgramOpensItsWindow) {
     ASSERT_TRUE(fs::is_regular_file(module)) << module << " is not installed";
     std::vector<std::string> argv{installed.string()};
     if (std::string(program) == "applyform") argv.push_back("--window");
-    testsupport::XProgram run(argv, server.Name(), prefix.Path().string());
+    harness::XProgram run(argv, server.Name(), prefix.Path().string());
     EXPECT_TRUE(server.WaitForWindow(title)) << "no " << program << " window appeared";
-    const std::vector<std::string> mapped = testsupport::MappedLibraries(run.Pid());
-    EXPECT_FALSE(testsupport::LibrariesNamed(mapped, {module.filename().string()}).empty())
+    const std::vector<std::string> mapped = harness::MappedLibraries(run.Pid());
+    EXPECT_FALSE(harness::LibrariesNamed(mapped, {module.filename().string()}).empty())
         << program << " maps:" << Listed(mapped);
   }
 }
@@ -215,7 +213,7 @@ Ended RunCommand(const std::string& command) {
   char buffer[512];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     output.append(buffer, n);
-  return {testsupport::ExitCodeOf(::pclose(pipe)), output};
+  return {harness::ExitCodeOf(::pclose(pipe)), output};
 }
 
 // A copy of the program in a tree of its own, so that its module is the one put there.

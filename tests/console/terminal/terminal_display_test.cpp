@@ -13,14 +13,14 @@
 
 #include "console/display.h"
 #include "console/keys.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/screen_compare.h"
+#include "harness/pty_session.h"
+#include "harness/screen_compare.h"
 
 namespace {
 
-using testsupport::ExpectedColors;
-using testsupport::PtyOptions;
-using testsupport::PtySession;
+using harness::ExpectedColors;
+using harness::PtyOptions;
+using harness::PtySession;
 
 struct ProbeState {
   console::TextScreen screen;
@@ -73,7 +73,7 @@ class TerminalDisplay : public ::testing::Test {
     const bool shown = session.WaitUntil([&] {
       const std::optional<ProbeState> state = State();
       if (!state) return false;
-      mismatch = testsupport::ScreenMismatch(session.Screen(), state->screen, colors);
+      mismatch = harness::ScreenMismatch(session.Screen(), state->screen, colors);
       const auto& terminal = session.Screen();
       if (mismatch.empty() && terminal.CursorVisible() != state->cursorVisible) {
         mismatch = "cursor visibility differs";
@@ -245,9 +245,9 @@ TEST_F(TerminalDisplay, EveryWayOutLeavesTheTerminalSane) {
     ASSERT_TRUE(state);
     const bool ownEnd = test.exitCode == 0;
     const int scrolled = ownEnd || test.rows > console::ScreenRows ? 0 : 1;
-    EXPECT_EQ(testsupport::ScreenMismatch(session.Screen(), state->screen, ExpectedColors::Cube256,
-                                          scrolled),
-              "");
+    EXPECT_EQ(
+        harness::ScreenMismatch(session.Screen(), state->screen, ExpectedColors::Cube256, scrolled),
+        "");
     if (ownEnd) {
       EXPECT_EQ(session.Screen().CursorColumn(), state->cursorColumn);
       EXPECT_EQ(session.Screen().CursorRow(), state->cursorRow);

@@ -12,7 +12,7 @@
 
 #include "console/keys.h"
 #include "console/terminal/terminal_keys.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 
 namespace {
 
@@ -229,8 +229,8 @@ class TerminalDisplayKeys : public ::testing::Test {
     return codes;
   }
 
-  testsupport::PtyOptions ProbeOptions() const {
-    testsupport::PtyOptions options;
+  harness::PtyOptions ProbeOptions() const {
+    harness::PtyOptions options;
     options.arguments = {log_, state_};
     return options;
   }
@@ -239,7 +239,7 @@ class TerminalDisplayKeys : public ::testing::Test {
 };
 
 TEST_F(TerminalDisplayKeys, EachFormArrivesAsItsPcCodes) {
-  testsupport::PtySession session(TERMINAL_PROBE_BINARY, ProbeOptions());
+  harness::PtySession session(TERMINAL_PROBE_BINARY, ProbeOptions());
   ASSERT_TRUE(session.WaitUntil([&] { return std::filesystem::exists(state_); }));
   std::vector<int> expected;
   for (const KeyCase& test : KeyCases) {
@@ -260,7 +260,7 @@ TEST_F(TerminalDisplayKeys, EachFormArrivesAsItsPcCodes) {
 TEST_F(TerminalDisplayKeys, CtrlCAndSigintBreakTheProgram) {
   for (const bool bySignal : {false, true}) {
     SCOPED_TRACE(bySignal ? "SIGINT" : "Ctrl-C byte");
-    testsupport::PtySession session(TERMINAL_PROBE_BINARY, ProbeOptions());
+    harness::PtySession session(TERMINAL_PROBE_BINARY, ProbeOptions());
     ASSERT_TRUE(session.WaitUntil([&] { return std::filesystem::exists(state_); }));
     if (bySignal) {
       session.Signal(SIGINT);
