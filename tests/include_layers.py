@@ -38,7 +38,8 @@ GROUPS = {
                         "applyform"] + CONSOLE_DISPLAYS),
     "comicshow/machine": (["comicshow/machine"], []),
     "comicshow/record": (["comicshow/record"], ["comicshow/machine", "console/posix"]),
-    "comicshow/window": (["comicshow/window"], ["comicshow/machine"]),
+    # The window is a module of its own, loaded through console/posix's module loader.
+    "comicshow/window": (["comicshow/window"], ["comicshow/machine", "console/posix"]),
     "comicshow/headless": (["comicshow/headless"], ["comicshow/machine"]),
     "comicshow/web": (["comicshow/web"], ["comicshow/machine"]),
     "comicshow": (["comicshow"], ["comicshow/machine"]),
