@@ -81,6 +81,25 @@ int main() {
     }
     std::printf("\n");
   }
+  std::printf("comic.png at level 1 by strategy, filter and threads (median ms, bytes):\n");
+  for (PngStrategy strategy : {PngStrategy::Default, PngStrategy::Rle, PngStrategy::HuffmanOnly}) {
+    for (bool threaded : {true, false}) {
+      std::printf("  %-8s %-8s",
+                  strategy == PngStrategy::Default ? "default"
+                  : strategy == PngStrategy::Rle   ? "rle"
+                                                   : "huffman",
+                  threaded ? "threads" : "one");
+      for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
+        std::size_t bytes = 0;
+        const double ms = MedianMs(15, [&] {
+          bytes =
+              EncodeScreenPng(machine.Display(), PngSettings{1, filter, strategy, threaded}).size();
+        });
+        std::printf("  %.2f ms %zu", ms, bytes);
+      }
+      std::printf("\n");
+    }
+  }
   const std::vector<std::int16_t> sound = backend.RenderSound();
   const double wavMs = MedianMs(20, [&] { WriteWav((directory / "show.wav").string(), sound); });
   std::printf("comic.png: %.2f ms, %ju bytes\n", pngMs,

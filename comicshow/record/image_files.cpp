@@ -28,7 +28,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 bool Finish(File file, console::ReplacingFile& replacing) {
   const bool closed = std::fclose(file.release()) == 0;
   const int closeErrno = errno;
-  const int error = replacing.Commit();
+  // The recording's files are written again as a whole by every run: see Commit.
+  const int error = replacing.Commit(true);
   if (!closed) errno = closeErrno;
   if (closed && error != 0) errno = error;
   return closed && error == 0;
@@ -111,20 +112,32 @@ void Filter(const Screen& screen, int row, PngFilter filter, std::uint8_t* out) 
 // Readies the strip's state and buffers on the calling thread, so that the thread that
 // compresses it allocates nothing (a thread's first allocation sets up an arena of its own,
 // and its page faults contend with the others'). False if zlib cannot be had.
+int ZlibStrategy(PngStrategy strategy) {
+  switch (strategy) {
+    case PngStrategy::Rle:
+      return Z_RLE;
+    case PngStrategy::HuffmanOnly:
+      return Z_HUFFMAN_ONLY;
+    case PngStrategy::Default:
+      break;
+  }
+  return Z_DEFAULT_STRATEGY;
+}
+
 bool PrepareStrip(const PngSettings& settings, Strip& strip) {
   constexpr std::size_t RowBytes = ScreenWidth + 1;
+  const int strategy = ZlibStrategy(settings.strategy);
   strip.ok = false;
   if (!strip.started) {
     // Raw deflate: the zlib header and check around all strips are the picture's own. A 4 KB
     // window (six rows back) and a small hash hold what the show's pictures repeat, in an
     // eighth of the default's memory, which is fresh pages to touch for each strip.
-    if (deflateInit2(&strip.stream, settings.level, Z_DEFLATED, -12, 5, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    if (deflateInit2(&strip.stream, settings.level, Z_DEFLATED, -12, 5, strategy) != Z_OK) {
       return false;
     }
     strip.started = true;
   } else if (deflateReset(&strip.stream) != Z_OK ||
-             deflateParams(&strip.stream, settings.level, Z_DEFAULT_STRATEGY) != Z_OK) {
+             deflateParams(&strip.stream, settings.level, strategy) != Z_OK) {
     return false;
   }
   strip.filtered.resize(RowBytes * static_cast<std::size_t>(strip.endRow - strip.firstRow));
@@ -161,7 +174,10 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen, const PngSetting
     if (!PrepareStrip(settings, strips[i])) return {};
   }
   std::vector<std::thread> helpers;
-  for (int i = 1; i < PngStrips; ++i) {
+  for (int i = 1; i < PngStrips && !settings.threaded; ++i) {
+    CompressStrip(screen, settings, i == PngStrips - 1, strips[i]);
+  }
+  for (int i = 1; i < PngStrips && settings.threaded; ++i) {
     helpers.emplace_back(
         [&, i] { CompressStrip(screen, settings, i == PngStrips - 1, strips[i]); });
   }

@@ -14,9 +14,13 @@ namespace comicshow {
 // the fastest level, with Up, which at that level costs least and packs the show's flat
 // colours about as well as the others.
 enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2 };
+// zlib's strategies: the default matcher, runs of one byte only, or no matching at all.
+enum class PngStrategy : std::uint8_t { Default, Rle, HuffmanOnly };
 struct PngSettings {
   int level = 1;
   PngFilter filter = PngFilter::Up;
+  PngStrategy strategy = PngStrategy::Rle;
+  bool threaded = true;  // the strips on threads of their own, or one after another
 };
 // The picture is compressed in this many strips of rows side by side (on as many threads),
 // each the same on every machine.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <regex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "comicshow/machine/tone_table.h"
+#include "comicshow/record/recorder.h"
 #include "harness/process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
@@ -290,6 +292,43 @@ TEST(RecordedRun, RunningOutOfAnswersAtThePromptEndsWith124) {
                           (directory / "out").string()}));
   EXPECT_EQ(second.exitCode, 0) << second.standardError;
   EXPECT_TRUE(std::filesystem::exists(directory / "out" / "show.wav"));
+}
+
+// Recording again over an earlier recording: each file is replaced, not written through,
+// so a hard link to an old file keeps the old bytes, a link planted under a name is replaced
+// and what it led to is left alone, the new files are the first run's bytes, and no
+// half-written file is left beside them.
+TEST(RecordedRun, RecordingAgainReplacesEachFileWithTheSameBytes) {
+  namespace fs = std::filesystem;
+  const fs::path directory = testsupport::ScratchDirectory("again");
+  const fs::path out = directory / "out";
+  const std::string record = Command({"--headless", "--record", out.string()});
+  ASSERT_EQ(RunCommand(record).exitCode, 0);
+  std::vector<std::string> first;
+  for (const char* name : RecordedFileNames) first.push_back(testsupport::ReadBytes(out / name));
+  fs::create_hard_link(out / "comic.png", directory / "kept.png");
+  const std::string victim = "not a picture\n";
+  {
+    std::FILE* file = std::fopen((directory / "victim.txt").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(victim.c_str(), file);
+    std::fclose(file);
+  }
+  fs::remove(out / "title.png");
+  fs::create_symlink("../victim.txt", out / "title.png");
+
+  const harness::ProcessResult again = RunCommand(record);
+  ASSERT_EQ(again.exitCode, 0) << again.standardError;
+  for (std::size_t i = 0; i < RecordedFileNames.size(); ++i) {
+    const fs::path path = out / RecordedFileNames[i];
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << path;
+    EXPECT_EQ(testsupport::ReadBytes(path), first[i]) << path;
+  }
+  EXPECT_EQ(testsupport::ReadBytes(directory / "victim.txt"), victim);
+  EXPECT_EQ(testsupport::ReadBytes(directory / "kept.png"), first[2]);
+  EXPECT_EQ(fs::hard_link_count(directory / "kept.png"), 1U);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}),
+            static_cast<std::ptrdiff_t>(RecordedFileNames.size()));
 }
 
 // Outputs that cannot be opened are refused before the show (exit 2); one that fails while
