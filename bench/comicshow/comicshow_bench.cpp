@@ -64,14 +64,16 @@ int main() {
   std::filesystem::create_directories(directory);
   const double pngMs =
       MedianMs(20, [&] { WriteScreenPng((directory / "comic.png").string(), machine.Display()); });
-  // What the recorder's compression was chosen from: each level and filter on the comic.
+  // What the recorder's compression was chosen from: each level and filter on the comic with
+  // the default matcher, then each strategy and filter, on threads or not, at level 1.
   std::printf("comic.png compressed by level and filter (median ms, bytes):\n");
   for (int level : {1, 2, 3, 6, 9}) {
     std::printf("  level %d:", level);
     for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
       std::size_t bytes = 0;
       const double ms = MedianMs(15, [&] {
-        bytes = EncodeScreenPng(machine.Display(), PngSettings{level, filter}).size();
+        bytes = EncodeScreenPng(machine.Display(), PngSettings{level, filter, PngStrategy::Default})
+                    .size();
       });
       std::printf("  %s %.2f ms %zu",
                   filter == PngFilter::None  ? "none"

@@ -9,10 +9,12 @@
 
 namespace comicshow {
 
-// How a picture is compressed: a zlib level and one PNG filter for every row. The defaults
-// were chosen by measurement (bench_comicshow prints every level and filter on the comic):
-// the fastest level, with Up, which at that level costs least and packs the show's flat
-// colours about as well as the others.
+// How a picture is compressed: a zlib level, one PNG filter for every row, zlib's strategy,
+// and whether the strips go on threads. The defaults were chosen by measurement
+// (bench_comicshow prints each choice on the comic): the fastest level with Up, and runs of
+// one byte only (the show's flat colours are long runs, and Up makes rows that repeat the
+// row above runs of zeros), which takes as long as the default matcher and packs a quarter
+// smaller; on threads, which halves the time of one picture.
 enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2 };
 // zlib's strategies: the default matcher, runs of one byte only, or no matching at all.
 enum class PngStrategy : std::uint8_t { Default, Rle, HuffmanOnly };
