@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <string_view>
 
 #include "comicshow/machine/speaker.h"
-#include "console/posix/output_file.h"
+#include "comicshow/record/output_files.h"
 
 namespace comicshow {
 
@@ -21,19 +21,19 @@ namespace {
 }
 void QuietPngWarning(png_structp, png_const_charp) {}
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes the stream and puts the file under its name; errno says why when either fails.
-bool Finish(File file, console::ReplacingFile& replacing) {
-  const bool closed = std::fclose(file.release()) == 0;
-  const int closeErrno = errno;
-  const int error = replacing.Commit();
-  if (!closed) errno = closeErrno;
-  if (closed && error != 0) errno = error;
-  return closed && error == 0;
+// Writes a recorded file through write; false with errno (0 where write failed without one).
+bool WriteRecordFile(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  RecordFile file;
+  if (const int error = file.Open(path); error != 0) {
+    errno = error;
+    return false;
+  }
+  if (!write(file.Stream())) return false;
+  if (const int error = file.Finish(); error != 0) {
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 bool WritePng(std::FILE* stream, const Screen& screen);
@@ -50,14 +50,7 @@ void PutText(std::vector<std::uint8_t>& out, std::string_view text) {
 }  // namespace
 
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
-  console::ReplacingFile replacing;
-  if (const int error = replacing.Open(path); error != 0) {
-    errno = error;
-    return false;
-  }
-  File file(replacing.Stream());
-  if (!file) return false;
-  return WritePng(file.get(), screen) && Finish(std::move(file), replacing);
+  return WriteRecordFile(path, [&](std::FILE* stream) { return WritePng(stream, screen); });
 }
 
 namespace {
@@ -118,15 +111,9 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
   PutText(bytes, "data");
   PutLittleEndian(bytes, dataBytes, 4);
   for (std::int16_t sample : samples) PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
-  console::ReplacingFile replacing;
-  if (const int error = replacing.Open(path); error != 0) {
-    errno = error;
-    return false;
-  }
-  File file(replacing.Stream());
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  return written && Finish(std::move(file), replacing);
+  return WriteRecordFile(path, [&](std::FILE* stream) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  });
 }
 
 }  // namespace comicshow
