@@ -30,7 +30,7 @@ TEST_F(OutputFiles, WhyNotWritableNamesTheReason) {
   fs::create_directory("folder");
   ::mkfifo("pipe", 0666);
   WriteBytes("file", "x");
-  fs::create_symlink("missing/target", "dangling");
+  fs::create_directory_symlink("folder", "link");
   struct Case {
     const char* path;
     bool nameOnly;
@@ -45,13 +45,13 @@ TEST_F(OutputFiles, WhyNotWritableNamesTheReason) {
       {"missing/new.png", false, "No such file or directory"},
       {"file/new.png", false, "Not a directory"},
       // A link is a name to replace for a recorded file, and where it leads for the trace.
-      {"dangling", true, ""},
-      {"dangling", false, "No such file or directory"},
+      {"link", true, ""},
+      {"link", false, "Is a directory"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WhyNotWritable(c.path, c.nameOnly), c.why) << c.path << " nameOnly " << c.nameOnly;
   }
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "file", "folder", "pipe"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "folder", "link", "pipe"}));
 }
 
 // Writes text into path as a recorded file: 0 or the errno that stopped it.
