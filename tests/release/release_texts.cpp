@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/man_page.h"
+
 namespace testsupport {
 
 namespace {
@@ -163,12 +165,7 @@ std::vector<std::string> SectionNames(const std::string& page) {
 }
 
 std::string Section(const std::string& page, const std::string& name) {
-  const std::string heading = ".SH " + name + "\n";
-  const std::size_t start = page.find(heading);
-  if (start == std::string::npos) return {};
-  const std::size_t end = page.find("\n.SH ", start + heading.size());
-  return page.substr(start + heading.size(),
-                     end == std::string::npos ? std::string::npos : end - start - heading.size());
+  return ManPageSectionIn(page, name);
 }
 
 TaggedEntries TaggedParagraphs(const std::string& section, const char* namePattern) {

@@ -9,16 +9,21 @@
 
 namespace testsupport {
 
-// The lines of section `name` (from ".SH name" to the next ".SH"), empty when there is none.
-inline std::string ManPageSection(const std::string& path, const std::string& name) {
-  std::ifstream in(path);
-  const std::string page(std::istreambuf_iterator<char>(in), {});
+// The lines of section `name` of a page's text (from ".SH name" to the next ".SH"), empty
+// when there is none.
+inline std::string ManPageSectionIn(const std::string& page, const std::string& name) {
   const std::string heading = ".SH " + name + "\n";
   const std::size_t start = page.find(heading);
   if (start == std::string::npos) return {};
   const std::size_t end = page.find("\n.SH ", start + heading.size());
   return page.substr(start + heading.size(),
                      end == std::string::npos ? std::string::npos : end - start - heading.size());
+}
+
+// The same of the page in the file at path.
+inline std::string ManPageSection(const std::string& path, const std::string& name) {
+  std::ifstream in(path);
+  return ManPageSectionIn(std::string(std::istreambuf_iterator<char>(in), {}), name);
 }
 
 // Every long option named in roff text ("\-\-keys" or "--keys"), as typed: "--keys".
