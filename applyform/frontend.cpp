@@ -6,7 +6,7 @@
 #else
 #include "console/door/door_display.h"
 #include "console/terminal/terminal_display.h"
-#include "console/window/window_display.h"
+#include "console/window/window_module.h"
 #include "icons/applyform_window_icon.h"  // written at build time by tools/icons
 #endif
 
@@ -35,7 +35,7 @@ std::optional<Frontend> OpenFrontend(const Options& options, console::KeyScript 
     identity.endedTitle = "applyform: ended; press a key to close";
     identity.iconRgb = applyform::WindowIconRgb;
     identity.iconSizePx = applyform::WindowIconRgbSizePx;
-    frontend.display = console::OpenWindowDisplay(identity, error);
+    frontend.display = console::LoadWindowDisplay(identity, error);
   } else if (options.door) {
     console::DoorOptions door;
     door.dropFilePath = options.doorDropFile;

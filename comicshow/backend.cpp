@@ -5,7 +5,7 @@
 #else
 #include "comicshow/headless/headless_backend.h"
 #include "comicshow/record/recorder.h"
-#include "comicshow/window/window_backend.h"
+#include "comicshow/window/window_module.h"
 #endif
 
 namespace comicshow {
@@ -30,7 +30,7 @@ std::optional<ShowBackend> OpenBackend(const Options& options, std::string& erro
     }
     opened.backend = std::move(headless);
   } else {
-    opened.backend = WindowBackend::Open(error);
+    opened.backend = LoadWindowBackend(error);
     if (!opened.backend) return std::nullopt;
   }
 #endif

@@ -14,6 +14,7 @@ struct InputEvent {
   static InputEvent Key(PcKey key) { return {Kind::Key, key, 0}; }
   static InputEvent CtrlBreak() { return {Kind::CtrlBreak, {}, 0}; }
   static InputEvent Terminate(int exitCode) { return {Kind::Terminate, {}, exitCode}; }
+  friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
 }  // namespace console

@@ -49,6 +49,10 @@ for doc in docs/*.md README.md screens/README.md; do
   esac
   grep -qxF "$file" <<<"$contents" || fail "$doc is not in the package (as $file)"
 done
+# The windows' modules, in the package's private library folder (multiarch or not).
+modules=$(grep -E '^\./usr/lib/([^/]+/)?vantornet/(applyform|comicshow)-window\.so$' <<<"$contents" |
+  sed 's|^\.||')
+[ "$(wc -l <<<"$modules")" -eq 2 ] || fail "the package does not hold both window modules: $modules"
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/vantornet/copyright)
 echo "-- licence"
 [ -f LICENSE ] || fail "no LICENSE at the root"
@@ -95,7 +99,7 @@ systemd-analyze verify /usr/lib/systemd/system/applyform-door.socket ||
 
 # Every library the installed programs load comes from a package that Depends names, so the
 # package also installs where the build's -dev packages are absent.
-for program in /usr/bin/applyform /usr/bin/comicshow; do
+for program in /usr/bin/applyform /usr/bin/comicshow $modules; do
   for library in $(objdump -p "$program" | awk '/NEEDED/ {print $2}'); do
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
     [ -n "$path" ] || fail "$program: $library not found"
@@ -126,6 +130,18 @@ for file in title.png starfield.png comic.png show.wav trace.txt; do
   cmp "$work/show/$file" "$work/tested/show/$file" || fail "installed comicshow's $file differs"
 done
 [ "$(tail -n1 "$work/show/trace.txt" | cut -d' ' -f2-)" = "exit 0" ] || fail "comicshow did not end with 0"
+# The windows are modules loaded only for a window: without a display each says so itself,
+# which only the loaded module can.
+check_window_modules() {
+  local said
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER /usr/bin/applyform --window 2>&1 </dev/null) &&
+    fail "applyform --window without a display exited with 0"
+  grep -q "needs a display" <<<"$said" || fail "applyform's window module: $said"
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER /usr/bin/comicshow 2>&1 </dev/null) &&
+    fail "comicshow without a display exited with 0"
+  grep -q "^comicshow: no display" <<<"$said" || fail "comicshow's window module: $said"
+}
+check_window_modules
 for program in applyform comicshow; do
   version=$(/usr/bin/$program --version)
   [ "$(head -n1 <<<"$version")" = "$program $(dpkg-query -W -f='${Version}' vantornet)" ] ||
@@ -171,6 +187,10 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEN
     [ -f "ZED-vnt!.app" ]
     comicshow --headless --record rec --tones 3
     [ -s rec/show.wav ]
+    said=$(applyform --window 2>&1 || true)
+    grep -q "needs a display" <<<"$said" || { echo "applyform window module: $said"; exit 1; }
+    said=$(comicshow 2>&1 || true)
+    grep -q "^comicshow: no display" <<<"$said" || { echo "comicshow window module: $said"; exit 1; }
     # The new texts, as a user reads them.
     apt-get install -y -q --no-install-recommends man-db less >/tmp/readers.log 2>&1 ||
       { cat /tmp/readers.log; exit 1; }

@@ -1,8 +1,9 @@
-// ncurses_reference FRAMES [--direct]: paints recorded frames of the 80x25 text screen with
-// ncurses, one group of frames each time a key arrives, so that the bytes it sends can be
-// set beside applyform's own for the same pictures. Colours are the xterm-256 entries
-// nearest the CGA colours, or with --direct (for a terminfo entry of direct colour, such
-// as xterm-direct) the CGA colours themselves.
+// ncurses_reference FRAMES [--direct] [--start]: paints recorded frames of the 80x25 text
+// screen with ncurses, one group of frames each time a key arrives (with --start the first
+// group at once, as a program paints its first screen), so that the bytes it sends and the
+// time it takes can be set beside applyform's own for the same pictures. Colours are the xterm-256
+// entries nearest the CGA colours, or with --direct (for a terminfo entry of direct colour, such as
+// xterm-direct) the CGA colours themselves.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -49,10 +50,15 @@ void Paint(const bench::Frame& frame) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: ncurses_reference FRAMES [--direct]\n");
+    std::fprintf(stderr, "usage: ncurses_reference FRAMES [--direct] [--start]\n");
     return 2;
   }
-  const bool direct = argc > 2 && std::strcmp(argv[2], "--direct") == 0;
+  bool direct = false;
+  bool start = false;
+  for (int i = 2; i < argc; ++i) {
+    direct = direct || std::strcmp(argv[i], "--direct") == 0;
+    start = start || std::strcmp(argv[i], "--start") == 0;
+  }
   bench::FrameGroups groups;
   if (!bench::ReadFrames(argv[1], groups)) {
     std::fprintf(stderr, "ncurses_reference: cannot read %s\n", argv[1]);
@@ -70,7 +76,7 @@ int main(int argc, char** argv) {
                        ColorNumber((attribute >> 4) & 0x07, direct));
   }
   for (const auto& group : groups) {
-    if (getch() == ERR) break;
+    if (!(start && &group == &groups.front()) && getch() == ERR) break;
     for (const bench::Frame& frame : group) Paint(frame);
   }
   getch();

@@ -64,6 +64,23 @@ int main() {
   std::filesystem::create_directories(directory);
   const double pngMs =
       MedianMs(20, [&] { WriteScreenPng((directory / "comic.png").string(), machine.Display()); });
+  // What the recorder's compression was chosen from: each level and filter on the comic.
+  std::printf("comic.png compressed by level and filter (median ms, bytes):\n");
+  for (int level : {1, 2, 3, 6, 9}) {
+    std::printf("  level %d:", level);
+    for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
+      std::size_t bytes = 0;
+      const double ms = MedianMs(15, [&] {
+        bytes = EncodeScreenPng(machine.Display(), PngSettings{level, filter}).size();
+      });
+      std::printf("  %s %.2f ms %zu",
+                  filter == PngFilter::None  ? "none"
+                  : filter == PngFilter::Sub ? "sub"
+                                             : "up",
+                  ms, bytes);
+    }
+    std::printf("\n");
+  }
   const std::vector<std::int16_t> sound = backend.RenderSound();
   const double wavMs = MedianMs(20, [&] { WriteWav((directory / "show.wav").string(), sound); });
   std::printf("comic.png: %.2f ms, %ju bytes\n", pngMs,

@@ -23,40 +23,134 @@ int OddHarmonicsBelowLimit(int frequencyHz) {
   return (HarmonicLimitHz / frequencyHz + 1) / 2;
 }
 
-}  // namespace
-
-Wavetable::Wavetable(int oddHarmonics) : levels_(Size + 1, 0.0F) {
-  // sin(2 pi k i / Size) is sine[(k i) mod Size]: one table serves every harmonic.
-  std::vector<double> sine(Size);
-  for (int i = 0; i < Size; ++i) sine[i] = std::sin(2.0 * std::numbers::pi * i / Size);
-  std::vector<double> sum(Size, 0.0);
-  for (int term = 0; term < oddHarmonics; ++term) {
-    const int harmonic = 2 * term + 1;
-    const double weight = 4.0 / (std::numbers::pi * harmonic);
-    for (int i = 0; i < Size; ++i) {
-      sum[i] += weight * sine[static_cast<std::size_t>(harmonic) * i % Size];
+// The odd harmonics from the `terms`th up to the `count`th added into sum, in order: the
+// table of n harmonics is the table of fewer plus its further terms, summed in the same
+// order, so tables built on from one another hold the very values each would alone. Four
+// terms go in one pass over the table, added one after the other as four passes would.
+void AddTerms(std::vector<double>& sum, const std::vector<double>& sine, int terms, int count) {
+  constexpr std::size_t Mask = Wavetable::Size - 1;
+  static_assert((Wavetable::Size & Mask) == 0, "the index wraps by masking");
+  int term = terms;
+  for (; term + 4 <= count; term += 4) {
+    std::size_t harmonic[4];
+    double weight[4];
+    for (int k = 0; k < 4; ++k) {
+      harmonic[k] = static_cast<std::size_t>(2 * (term + k) + 1);
+      weight[k] = 4.0 / (std::numbers::pi * static_cast<int>(harmonic[k]));
+    }
+    for (std::size_t i = 0; i < Wavetable::Size; ++i) {
+      double value = sum[i];
+      value += weight[0] * sine[harmonic[0] * i & Mask];
+      value += weight[1] * sine[harmonic[1] * i & Mask];
+      value += weight[2] * sine[harmonic[2] * i & Mask];
+      value += weight[3] * sine[harmonic[3] * i & Mask];
+      sum[i] = value;
     }
   }
-  for (int i = 0; i < Size; ++i) levels_[i] = static_cast<float>(sum[i]);
+  for (; term < count; ++term) {
+    const int harmonic = 2 * term + 1;
+    const double weight = 4.0 / (std::numbers::pi * harmonic);
+    for (std::size_t i = 0; i < Wavetable::Size; ++i) {
+      sum[i] += weight * sine[static_cast<std::size_t>(harmonic) * i & Mask];
+    }
+  }
+}
+
+// sin(2 pi k i / Size) is sine[(k i) mod Size]: one table serves every harmonic.
+std::vector<double> SineTable() {
+  std::vector<double> sine(Wavetable::Size);
+  for (int i = 0; i < Wavetable::Size; ++i) {
+    sine[i] = std::sin(2.0 * std::numbers::pi * i / Wavetable::Size);
+  }
+  return sine;
+}
+
+// Sums are kept at every this many harmonics, so that a table with fewer harmonics than
+// the running sums have reached starts from the nearest one below instead of from none.
+constexpr int CheckpointTerms = 32;
+
+// Every table built so far, one per count of harmonics; the running sums the last was taken
+// from, so that one with more harmonics goes on from there; and the checkpoints passed.
+struct WavetableStore {
+  std::mutex lock;
+  std::array<std::unique_ptr<Wavetable>, MaxOddHarmonics + 1> tables;
+  std::vector<double> sine;
+  std::vector<double> sums;
+  int terms = 0;
+  std::array<std::vector<double>, MaxOddHarmonics / CheckpointTerms + 1> checkpoints;
+};
+
+WavetableStore& Store() {
+  static WavetableStore store;
+  return store;
+}
+
+int HarmonicsFor(int frequencyHz) {
+  return std::clamp(OddHarmonicsBelowLimit(std::max(frequencyHz, LowestToneHz)), 0,
+                    MaxOddHarmonics);
+}
+
+// Takes the running sums to `count` terms, from where they are or from the last checkpoint
+// at or below count, keeping the checkpoints passed on the way.
+void AdvanceLocked(WavetableStore& store, int count) {
+  if (store.sums.empty() || store.terms > count) {
+    int checkpoint = count / CheckpointTerms;
+    while (checkpoint > 0 && store.checkpoints[checkpoint].empty()) --checkpoint;
+    store.sums =
+        checkpoint > 0 ? store.checkpoints[checkpoint] : std::vector<double>(Wavetable::Size, 0.0);
+    store.terms = checkpoint * CheckpointTerms;
+  }
+  while (store.terms < count) {
+    const int next = std::min(count, (store.terms / CheckpointTerms + 1) * CheckpointTerms);
+    AddTerms(store.sums, store.sine, store.terms, next);
+    store.terms = next;
+    if (next % CheckpointTerms == 0) store.checkpoints[next / CheckpointTerms] = store.sums;
+  }
+}
+
+// Builds the tables of these counts not built yet, fewest harmonics first, each going on
+// from the one before: about the cost of the one with most, not of all of them. The caller
+// holds store.lock.
+void BuildLocked(WavetableStore& store, std::vector<int> counts) {
+  std::erase_if(counts, [&](int count) { return store.tables[count] != nullptr; });
+  if (counts.empty()) return;
+  std::sort(counts.begin(), counts.end());
+  if (store.sine.empty()) store.sine = SineTable();
+  for (int count : counts) {
+    AdvanceLocked(store, count);
+    if (!store.tables[count]) store.tables[count] = std::make_unique<Wavetable>(store.sums);
+  }
+}
+
+std::vector<double> SumsOfFirst(int oddHarmonics) {
+  std::vector<double> sums(Wavetable::Size, 0.0);
+  AddTerms(sums, SineTable(), 0, oddHarmonics);
+  return sums;
+}
+
+}  // namespace
+
+Wavetable::Wavetable(int oddHarmonics) : Wavetable(SumsOfFirst(oddHarmonics)) {}
+
+Wavetable::Wavetable(const std::vector<double>& sums) : levels_(Size + 1, 0.0F) {
+  for (int i = 0; i < Size; ++i) levels_[i] = static_cast<float>(sums[i]);
   levels_[Size] = levels_[0];
 }
 
-float Wavetable::At(std::int64_t phase) const {
-  const std::int64_t scaled = phase * Size;
-  const auto index = static_cast<std::size_t>(scaled / SampleRateHz);
-  const float fraction = static_cast<float>(scaled % SampleRateHz) / SampleRateHz;
-  return levels_[index] + (levels_[index + 1] - levels_[index]) * fraction;
+const Wavetable& WavetableForFrequency(int frequencyHz) {
+  WavetableStore& store = Store();
+  const int harmonics = HarmonicsFor(frequencyHz);
+  std::lock_guard guard(store.lock);
+  BuildLocked(store, {harmonics});
+  return *store.tables[harmonics];
 }
 
-const Wavetable& WavetableForFrequency(int frequencyHz) {
-  static std::mutex lock;
-  static std::array<std::unique_ptr<Wavetable>, MaxOddHarmonics + 1> tables;
-  const int harmonics =
-      std::clamp(OddHarmonicsBelowLimit(std::max(frequencyHz, LowestToneHz)), 0, MaxOddHarmonics);
-  std::lock_guard guard(lock);
-  auto& table = tables[harmonics];
-  if (!table) table = std::make_unique<Wavetable>(harmonics);
-  return *table;
+void PrepareWavetables(const std::vector<int>& frequenciesHz) {
+  std::vector<int> counts;
+  for (int frequencyHz : frequenciesHz) counts.push_back(HarmonicsFor(frequencyHz));
+  WavetableStore& store = Store();
+  std::lock_guard guard(store.lock);
+  BuildLocked(store, std::move(counts));
 }
 
 ScheduledTone SpeakerTrack::Add(int frequencyHz, int ticks, std::int64_t earliestSample) {
@@ -91,13 +185,41 @@ void SpeakerTrack::CutAt(std::int64_t sample) {
   runTicks_ = 0;
 }
 
+namespace {
+
+// std::lround for the levels a table gives (|level| far below 2^31), inline: the
+// synthesiser's one call per sample took a third of its time. The remainder is exact, so
+// halves round away from zero as lround does.
+int RoundToNearest(float level) {
+  int whole = static_cast<int>(level);
+  const float rest = level - static_cast<float>(whole);
+  if (rest >= 0.5F) ++whole;
+  if (rest <= -0.5F) --whole;
+  return whole;
+}
+
+}  // namespace
+
 void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i, ++position_) {
+  // The tables of the tones this call reaches, built together.
+  std::vector<int> unbuilt;
+  for (const Tone& tone : tones_) {
+    if (tone.schedule.startSample >= position_ + static_cast<std::int64_t>(count)) break;
+    if (!tone.table) unbuilt.push_back(tone.schedule.frequencyHz);
+  }
+  if (!unbuilt.empty()) PrepareWavetables(unbuilt);
+  std::size_t i = 0;
+  while (i < count) {
     while (!tones_.empty() && tones_.front().schedule.endSample <= position_) tones_.pop_front();
+    const std::int64_t left = static_cast<std::int64_t>(count - i);
     if (tones_.empty() || tones_.front().schedule.startSample > position_) {
       // The speaker cone rests: the next tone starts its wave afresh.
       sounding_ = false;
-      out[i] = 0;
+      const std::int64_t rest =
+          tones_.empty() ? left : std::min(left, tones_.front().schedule.startSample - position_);
+      std::fill_n(out + i, rest, std::int16_t{0});
+      i += static_cast<std::size_t>(rest);
+      position_ += rest;
       continue;
     }
     Tone& tone = tones_.front();
@@ -106,10 +228,22 @@ void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
       sounding_ = true;
       phase_ = 0;
     }
-    out[i] = static_cast<std::int16_t>(std::lround(tone.table->At(phase_) * OutputLevel));
-    // The timer keeps counting through a change of divisor, so the new tone
-    // carries on from the phase the old one reached.
-    phase_ = (phase_ + tone.schedule.frequencyHz) % SampleRateHz;
+    // The samples up to the tone's end, in one run.
+    const std::int64_t run = std::min(left, tone.schedule.endSample - position_);
+    const Wavetable& table = *tone.table;
+    const int frequencyHz = tone.schedule.frequencyHz;
+    std::int64_t phase = phase_;
+    for (std::int64_t n = 0; n < run; ++n) {
+      out[i + static_cast<std::size_t>(n)] =
+          static_cast<std::int16_t>(RoundToNearest(table.At(phase) * OutputLevel));
+      // The timer keeps counting through a change of divisor, so the new tone
+      // carries on from the phase the old one reached.
+      phase += frequencyHz;
+      if (phase >= SampleRateHz) phase -= SampleRateHz;
+    }
+    phase_ = phase;
+    i += static_cast<std::size_t>(run);
+    position_ += run;
   }
 }
 

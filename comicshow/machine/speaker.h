@@ -35,8 +35,16 @@ class Wavetable {
  public:
   static constexpr int Size = 4096;
   explicit Wavetable(int oddHarmonics);
-  // Level at phase `phase` (in 1/SampleRateHz cycles), from about -1.18 to 1.18.
-  float At(std::int64_t phase) const;
+  // From the sums of the harmonics, one per entry.
+  explicit Wavetable(const std::vector<double>& sums);
+  // Level at phase `phase` (in 1/SampleRateHz cycles), from about -1.18 to 1.18. Inline:
+  // the synthesiser calls it for every sample.
+  float At(std::int64_t phase) const {
+    const std::int64_t scaled = phase * Size;
+    const auto index = static_cast<std::size_t>(scaled / SampleRateHz);
+    const float fraction = static_cast<float>(scaled % SampleRateHz) / SampleRateHz;
+    return levels_[index] + (levels_[index + 1] - levels_[index]) * fraction;
+  }
 
  private:
   std::vector<float> levels_;
@@ -45,6 +53,9 @@ class Wavetable {
 // The table for a tone: every harmonic of the square wave that stays below
 // the audible limit, none above it, so high tones do not fold back.
 const Wavetable& WavetableForFrequency(int frequencyHz);
+// Builds the tables of these tones at once, which costs little more than the one with most
+// harmonics alone.
+void PrepareWavetables(const std::vector<int>& frequenciesHz);
 
 // The speaker's schedule and its synthesiser. Not thread-safe: a caller
 // sharing it with an audio callback holds a lock around every call.

@@ -326,14 +326,29 @@ void AnsiWriter::DrawRowByColor(std::string& out, const TextScreen& screen,
   }
 }
 
+AnsiWriter::RowState AnsiWriter::SaveRow(int row) const {
+  RowState saved{{}, state_.at, state_.foreground, state_.background, state_.cursorVisible};
+  std::copy_n(&state_.Cell(1, row), ScreenColumns, saved.cells.begin());
+  return saved;
+}
+
+void AnsiWriter::RestoreRow(const RowState& saved, int row) {
+  std::copy(saved.cells.begin(), saved.cells.end(), &state_.Cell(1, row));
+  state_.at = saved.at;
+  state_.foreground = saved.foreground;
+  state_.background = saved.background;
+  state_.cursorVisible = saved.cursorVisible;
+}
+
 void AnsiWriter::DrawCells(std::string& out, const TextScreen& screen, const CursorState& cursor) {
   for (int row = 1; row <= ScreenRows; ++row) {
-    // Left to right, and by colour: the shorter wins, the row is the same.
-    const State before = state_;
+    // Left to right, and by colour: the shorter wins, the row is the same. Either way only
+    // this row's cells change.
+    const RowState before = SaveRow(row);
     std::string inOrder;
     DrawRow(inOrder, screen, cursor, row);
-    const State afterInOrder = state_;
-    state_ = before;
+    const RowState afterInOrder = SaveRow(row);
+    RestoreRow(before, row);
     std::string byColor;
     const bool needed = !inOrder.empty();
     if (needed) {
@@ -344,7 +359,7 @@ void AnsiWriter::DrawCells(std::string& out, const TextScreen& screen, const Cur
       DrawRowByColor(byColor, screen, cursor, row);
     }
     if (!needed || inOrder.size() <= byColor.size()) {
-      state_ = afterInOrder;
+      RestoreRow(afterInOrder, row);
       out += inOrder;
     } else {
       out += byColor;

@@ -111,6 +111,17 @@ class AnsiWriter {
       return cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
     }
   };
+  // What drawing one row changes of the State: that row's cells and the scalars. Trying a
+  // row two ways keeps this much, not the whole screen's cells (16 KB a copy, three copies a
+  // row), which took half the time of a full screen's update.
+  struct RowState {
+    std::array<ShownCell, ScreenColumns> cells{};
+    std::optional<std::pair<int, int>> at;
+    std::optional<int> foreground, background;
+    std::optional<bool> cursorVisible;
+  };
+  RowState SaveRow(int row) const;
+  void RestoreRow(const RowState& saved, int row);
   // A region of rows to scroll: top..bottom, by lines rows (up when positive).
   struct Scroll {
     int top = 0, bottom = 0, lines = 0;

@@ -1,4 +1,4 @@
-// How both programs open the files a user names for their output: never blocking on a
+// How applyform opens the files a user names for its output: never blocking on a
 // named pipe that nobody reads, checked before anything is written, and (for the files
 // whose names sit in shared folders) written beside the name and put in its place, so that
 // a link planted under the name is replaced rather than followed.

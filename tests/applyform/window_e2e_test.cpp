@@ -39,6 +39,20 @@ struct Step {
 
 class WindowRun : public testsupport::InTempDirectory {};
 
+// From the menu at Apply: Left to Quit! and Enter; the farewell screen is shown, and 1.5 s
+// later the window still shows it and the program still waits.
+void QuitAndSeeTheFarewellStay(XServer& server, harness::XWindowId window,
+                               harness::XProgram& program, const fs::path& dir) {
+  server.PressKey(window, "Left");
+  ASSERT_EQ(WaitForPicture(server, window, HeadlessPicture(dir, "Left")), "");
+  server.PressKey(window, "Return");
+  const console::RgbImage farewell = HeadlessPicture(dir, "Left Enter");
+  ASSERT_EQ(WaitForPicture(server, window, farewell), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
+  EXPECT_EQ(testsupport::PictureMismatch(server.Capture(window), farewell), "");
+}
+
 TEST_F(WindowRun, ShowsTheHeadlessPictureAtEverySizeAndClosingIsCtrlBreak) {
   TESTSUPPORT_REQUIRE_PROGRAMS("Xvfb");
   XServer server(1600, 1200);
@@ -105,16 +119,8 @@ TEST_F(WindowRun, FullScreenAndBackKeepsThePictureWholeAndQuitEndsWithZero) {
   ASSERT_EQ(shown.widthPx, 800);
   ASSERT_EQ(WaitForPicture(server, *window, menu), "") << "back from full screen";
 
-  server.PressKey(*window, "Left");
-  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left")), "");
   // Quit!: the farewell screen stays, and says in the title how to close it, until a key.
-  server.PressKey(*window, "Return");
-  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left Enter")), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
-  EXPECT_EQ(
-      testsupport::PictureMismatch(server.Capture(*window), HeadlessPicture(Dir(), "Left Enter")),
-      "");
+  ASSERT_NO_FATAL_FAILURE(QuitAndSeeTheFarewellStay(server, *window, program, Dir()));
   EXPECT_EQ(server.Title(*window), EndedTitle);
   server.PressKey(*window, "Shift_L");  // a modifier alone is no answer
   server.PressKey(*window, "space");
@@ -161,16 +167,8 @@ TEST_F(WindowRun, FullScreenUnderAWindowManagerFillsTheScreenAndComesBack) {
   ASSERT_EQ(shown.heightPx, 600);
   ASSERT_EQ(WaitForPicture(server, *window, menu), "") << "back from full screen";
 
-  server.PressKey(*window, "Left");
-  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left")), "");
   // Quit!, and the window closed while the farewell screen stays: the run's own 0.
-  server.PressKey(*window, "Return");
-  ASSERT_EQ(WaitForPicture(server, *window, HeadlessPicture(Dir(), "Left Enter")), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_FALSE(program.WaitForExit(0)) << "ended with " << program.ExitCode();
-  EXPECT_EQ(
-      testsupport::PictureMismatch(server.Capture(*window), HeadlessPicture(Dir(), "Left Enter")),
-      "");
+  ASSERT_NO_FATAL_FAILURE(QuitAndSeeTheFarewellStay(server, *window, program, Dir()));
   server.RequestClose(*window);
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.ExitCode(), 0);

@@ -32,14 +32,6 @@ void Take(Received& out, console::TelnetCodec& codec, console::DoorKeyDecoder& d
   FUZZ_CHECK(decoder.PendingBytes() <= 66);
 }
 
-bool SameEvents(const std::vector<InputEvent>& a, const std::vector<InputEvent>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || !(a[i].key == b[i].key)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(whole.data == chunked.data);
   FUZZ_CHECK(whole.replies == chunked.replies);
-  FUZZ_CHECK(SameEvents(whole.events, chunked.events));
+  FUZZ_CHECK(whole.events == chunked.events);
   for (const InputEvent& event : whole.events) {
     FUZZ_CHECK(event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::CtrlBreak);
   }

@@ -57,14 +57,6 @@ bool KnownScanCode(std::uint8_t scanCode) {
   return false;
 }
 
-bool SameEvents(const std::vector<InputEvent>& a, const std::vector<InputEvent>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || !(a[i].key == b[i].key)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Feed(chunked, pending, true);
   FUZZ_CHECK(pending.empty());
 
-  FUZZ_CHECK(SameEvents(whole.events, chunked.events));
+  FUZZ_CHECK(whole.events == chunked.events);
   FUZZ_CHECK(whole.suspends == chunked.suspends);
   FUZZ_CHECK(whole.unmapped == chunked.unmapped);
   for (const InputEvent& event : whole.events) {

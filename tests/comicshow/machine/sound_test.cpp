@@ -111,3 +111,26 @@ TEST(SpeakerSound, HighTonesDoNotFoldBackBelowTheNyquistFrequency) {
 
 }  // namespace
 }  // namespace comicshow
+
+namespace comicshow {
+namespace {
+
+// Tables are built on from one another and from kept sums; each must hold the very levels
+// of the same table summed alone, whatever the order the tones ask for them in.
+TEST(Wavetables, BuiltInAnyOrderEqualTheTableSummedAlone) {
+  // Tones of 37 to 2000 Hz: 270 down to 5 harmonics, past several kept sums.
+  const std::vector<int> descending{2000, 900, 301, 120, 61, 52, 40, 37};
+  PrepareWavetables({descending[1], descending[3]});
+  for (int frequencyHz : descending) {
+    const Wavetable& shared = WavetableForFrequency(frequencyHz);
+    const Wavetable alone((20000 / frequencyHz + 1) / 2);
+    int differing = 0;
+    for (std::int64_t phase = 0; phase < SampleRateHz; ++phase) {
+      differing += shared.At(phase) != alone.At(phase);
+    }
+    EXPECT_EQ(differing, 0) << frequencyHz << " Hz";
+  }
+}
+
+}  // namespace
+}  // namespace comicshow
