@@ -18,18 +18,17 @@
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/trace.h"
 #include "comicshow/options.h"
+#include "comicshow/record/output_files.h"
 #include "comicshow/record/recorder.h"
 #include "comicshow/show.h"
-#include "console/posix/output_file.h"
 
 namespace {
 
 // Makes sure before the show that a file it will write at a later moment can be written,
 // creating nothing: a show refused before it starts leaves no file behind.
 bool CheckWritable(const std::filesystem::path& path, bool replacesLinks = false) {
-  if (const int problem = console::OutputProblem(path.string(), replacesLinks); problem != 0) {
-    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(),
-                 console::OutputReason(problem).c_str());
+  if (const std::string why = comicshow::WhyNotWritable(path.string(), replacesLinks); !why.empty()) {
+    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(), why.c_str());
     return false;
   }
   return true;
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // No file the show opens may take the place of a closed standard stream.
-  const bool outputWasClosed = (console::OpenClosedStandardDescriptors() & 2u) != 0;
+  const bool outputWasClosed = FillClosedStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.options) {
@@ -93,7 +92,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Trace> trace;
   if (!options.traceFile.empty()) {
     // Opened without waiting for a named pipe's reader (one with none fails at once).
-    std::FILE* file = console::OpenOutputStream(options.traceFile);
+    std::FILE* file = OpenTraceFile(options.traceFile);
     trace = std::make_unique<Trace>(file, file == nullptr ? errno : 0);
     if (!trace->Ok()) {
       std::fprintf(stderr, "comicshow: cannot write %s: %s\n", options.traceFile.c_str(),

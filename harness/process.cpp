@@ -1,17 +1,19 @@
 #include "harness/process.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <stdexcept>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace harness {
 
@@ -68,6 +70,32 @@ std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+SocketChild StartOnSocketPair(std::vector<std::string> argv, const std::string& directory) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
+  }
+  const std::vector<char*> args = ExecArray(argv);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(pair[0]);
+    ::close(pair[1]);
+    throw std::runtime_error(std::string("fork: ") + std::strerror(error));
+  }
+  if (pid == 0) {
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(120);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(pair[1], 0);
+    ::dup2(pair[1], 1);
+    ::dup2(devNull, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  return SocketChild{pid, pair[0]};
 }
 
 }  // namespace harness

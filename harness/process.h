@@ -39,4 +39,14 @@ std::string Quote(const std::string& text);
 // sidestep as it sidesteps a link. Throws std::runtime_error when it cannot (not root).
 void MakeFullDevice(const std::string& path);
 
+// A program started with one end of a socket pair as its standard input and output, as a
+// board hands a caller's connection to a door; its standard error goes to /dev/null.
+struct SocketChild {
+  int pid = -1;
+  int callerFd = -1;  // the other end, held by the caller of StartOnSocketPair
+};
+// Starts argv (argv[0] a path) in directory (empty: this one). Throws std::runtime_error
+// when the socket pair or the process cannot be had.
+SocketChild StartOnSocketPair(std::vector<std::string> argv, const std::string& directory = {});
+
 }  // namespace harness

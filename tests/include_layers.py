@@ -37,17 +37,20 @@ GROUPS = {
                        ["console", "console/ansi", "console/posix", "console/export", "screens",
                         "applyform"] + CONSOLE_DISPLAYS),
     "comicshow/machine": (["comicshow/machine"], []),
-    "comicshow/record": (["comicshow/record"], ["comicshow/machine", "console/posix"]),
-    # The window is a module of its own, loaded through console/posix's module loader.
-    "comicshow/window": (["comicshow/window"], ["comicshow/machine", "console/posix"]),
+    "comicshow/record": (["comicshow/record"], ["comicshow/machine"]),
+    "comicshow/window": (["comicshow/window"], ["comicshow/machine"]),
     "comicshow/headless": (["comicshow/headless"], ["comicshow/machine"]),
     "comicshow/web": (["comicshow/web"], ["comicshow/machine"]),
     "comicshow": (["comicshow"], ["comicshow/machine"]),
     "comicshow seam": (["comicshow/backend.", "comicshow/main.cpp", "comicshow/web_main.cpp"],
-                       ["comicshow/machine", "comicshow/record", "comicshow", "console/posix"] +
+                       ["comicshow/machine", "comicshow/record", "comicshow"] +
                        COMICSHOW_BACKENDS),
 }
 PROGRAMS = list(GROUPS)
+# The two programs share no code, only outside libraries: whatever the layers above say, no
+# file of one family includes a file of the other. Tests, benchmarks and the harness stand
+# outside both.
+FAMILIES = {"applyform": ["console", "screens", "applyform"], "comicshow": ["comicshow"]}
 # Build tools, the pages, tests and benchmarks stand on top. Tests and benchmarks share the
 # harness that drives the real programs from outside; the tests' own helpers (tests/support)
 # are theirs alone.
@@ -73,6 +76,11 @@ def group_of(path):
             if hit and len(prefix) > best_length:
                 best, best_length = name, len(prefix)
     return best
+
+
+def family_of(path):
+    top = path.split("/", 1)[0]
+    return next((name for name, tops in FAMILIES.items() if top in tops), None)
 
 
 def sources(root):
@@ -105,6 +113,10 @@ def main():
                 continue  # generated at build time, or a system header
             graph[path].append(name)
             theirs = group_of(name)
+            families = (family_of(path), family_of(name))
+            if None not in families and families[0] != families[1]:
+                faults.append("%s includes %s: %s and %s share no code"
+                              % ((path, name) + families))
             if theirs != mine and theirs not in GROUPS[mine][1]:
                 faults.append("%s (%s) includes %s (%s): an arrow the layers do not allow"
                               % (path, mine, name, theirs))

@@ -7,41 +7,31 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
 
 #include "comicshow/machine/speaker.h"
-#include "console/posix/output_file.h"
+#include "comicshow/record/output_files.h"
 
 namespace comicshow {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes the stream and puts the file under its name; errno says why when either fails.
-bool Finish(File file, console::ReplacingFile& replacing) {
-  const bool closed = std::fclose(file.release()) == 0;
-  const int closeErrno = errno;
-  // The recording's files are written again as a whole by every run: see Commit.
-  const int error = replacing.Commit(true);
-  if (!closed) errno = closeErrno;
-  if (closed && error != 0) errno = error;
-  return closed && error == 0;
-}
-
-// The file that will be put under path once written; nothing, with errno, if it cannot be.
-File OpenReplacing(const std::string& path, console::ReplacingFile& replacing) {
-  if (const int error = replacing.Open(path); error != 0) {
+// Writes a recorded file through write; false with errno (0 where write failed without one).
+bool WriteRecordFile(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  RecordFile file;
+  if (const int error = file.Open(path); error != 0) {
     errno = error;
-    return File();
+    return false;
   }
-  return File(replacing.Stream());
+  if (!write(file.Stream())) return false;
+  if (const int error = file.Finish(); error != 0) {
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 // Appends `value` as `bytes` bytes, least significant first, as RIFF stores numbers.
@@ -215,13 +205,10 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen, const PngSetting
 }
 
 bool WriteScreenPng(const std::string& path, const Screen& screen) {
-  console::ReplacingFile replacing;
-  File file = OpenReplacing(path, replacing);
-  if (!file) return false;
-  const std::vector<std::uint8_t> png = EncodeScreenPng(screen, PngSettings{});
-  if (png.empty()) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-  return written && Finish(std::move(file), replacing);
+  return WriteRecordFile(path, [&](std::FILE* stream) {
+    const std::vector<std::uint8_t> png = EncodeScreenPng(screen, PngSettings{});
+    return !png.empty() && std::fwrite(png.data(), 1, png.size(), stream) == png.size();
+  });
 }
 
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
@@ -252,12 +239,10 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
     }
     data = swapped.data();
   }
-  console::ReplacingFile replacing;
-  File file = OpenReplacing(path, replacing);
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                       std::fwrite(data, 1, dataBytes, file.get()) == dataBytes;
-  return written && Finish(std::move(file), replacing);
+  return WriteRecordFile(path, [&](std::FILE* stream) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
+           std::fwrite(data, 1, dataBytes, stream) == dataBytes;
+  });
 }
 
 }  // namespace comicshow

@@ -3,7 +3,7 @@
 
 #include "comicshow/window/window_backend.h"
 
-VANTORNET_MODULE_EXPORT const char VantornetModuleAbi[] = MODULE_ABI;
+COMICSHOW_MODULE_EXPORT const char VantornetModuleAbi[] = MODULE_ABI;
 
 comicshow::Backend* VantornetOpenWindowBackend(std::string* error) {
   return comicshow::WindowBackend::Open(*error).release();

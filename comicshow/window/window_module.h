@@ -7,7 +7,6 @@
 #include <string>
 
 #include "comicshow/machine/machine.h"
-#include "console/posix/module_loader.h"
 
 namespace comicshow {
 
@@ -18,5 +17,9 @@ std::unique_ptr<Backend> LoadWindowBackend(std::string& error);
 
 }  // namespace comicshow
 
+// What the module exports besides what stays inside it: the entry point and the tag of the
+// build it fits (VantornetModuleAbi), each by its plain C name.
+#define COMICSHOW_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+
 // The module's entry point: WindowBackend::Open, the backend handed to the caller to delete.
-VANTORNET_MODULE_EXPORT comicshow::Backend* VantornetOpenWindowBackend(std::string* error);
+COMICSHOW_MODULE_EXPORT comicshow::Backend* VantornetOpenWindowBackend(std::string* error);

@@ -197,13 +197,10 @@ int ReplacingFile::Open(const std::string& path) {
   return createErrno;
 }
 
-int ReplacingFile::Commit(bool removeOldFirst) {
+int ReplacingFile::Commit() {
   int error = 0;
   if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) error = errno;
   if (!temporary_.empty()) {
-    // Unlinking removes a link itself, never what it leads to; the rename below still
-    // replaces whatever stands at the name by then.
-    if (removeOldFirst && error == 0) ::unlink(path_.c_str());
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
       if (error == 0) error = errno;
       ::unlink(temporary_.c_str());

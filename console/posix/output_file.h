@@ -1,4 +1,4 @@
-// How both programs open the files a user names for their output: never blocking on a
+// How applyform opens the files a user names for its output: never blocking on a
 // named pipe that nobody reads, checked before anything is written, and (for the files
 // whose names sit in shared folders) written beside the name and put in its place, so that
 // a link planted under the name is replaced rather than followed.
@@ -61,12 +61,7 @@ class ReplacingFile {
   // A stdio stream on the file, for the caller to close before Commit; nullptr on failure.
   std::FILE* Stream() const;
   // Closes the file and renames it over the name. 0 or the errno of the close or rename.
-  // With removeOldFirst, whatever is at the name is unlinked just before the rename: on ext4
-  // a rename over a file makes the file system write the new file's data out first (3 to
-  // 6 ms a file), a rename onto a free name does not. The name is then missing for a moment
-  // rather than replaced at once, and a rename that fails leaves no file there: for files
-  // that a run writes again as a whole, never for a user's only copy of anything.
-  int Commit(bool removeOldFirst = false);
+  int Commit();
 
  private:
   std::string path_;

@@ -72,22 +72,11 @@ std::vector<std::string> Events(const std::string& trace) {
 class DoorRun {
  public:
   explicit DoorRun(const std::vector<std::string>& arguments) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
     std::vector<std::string> strings{APPLYFORM_BINARY, "--door"};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
-    const std::vector<char*> argv = harness::ExecArray(strings);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(pair[1], 0);
-      ::dup2(pair[1], 1);
-      ::dup2(devNull, 2);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(pair[1]);
-    caller_ = pair[0];
+    const harness::SocketChild child = harness::StartOnSocketPair(strings);
+    pid_ = child.pid;
+    caller_ = child.callerFd;
   }
   ~DoorRun() {
     if (pid_ > 0 && !exitCode_) {

@@ -4,8 +4,9 @@
 The phone is Chromium's mobile emulation: 390x844 CSS pixels at pixel ratio 3 with touch (and
 360x640, and 844x390 turned sideways). Taps are touch events sent through the DevTools
 protocol; text comes as an input method delivers it, Input.insertText, with no key events.
-As in web_test.py, each page is compared with the native program run headless with the same
-keys. On the desktop: a physical keyboard with the on-screen keys showing, and Alt+Enter.
+As in web_test.py (with the helpers of pages.py), each page is compared with the native
+program run headless with the same keys. On the desktop: a physical keyboard with the
+on-screen keys showing, and Alt+Enter.
 
 Run as: /usr/bin/python3 tests/web/phone_test.py --web-dir build/web --bin-dir build/bin
 """
@@ -20,7 +21,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import web_test as pages
+import pages
 
 ARGS = None
 PHONE = (390, 844)

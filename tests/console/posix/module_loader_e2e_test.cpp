@@ -58,24 +58,10 @@ class TempDirectory {
 class DoorRun {
  public:
   explicit DoorRun(const fs::path& directory) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-      throw std::runtime_error("socketpair");
-    }
-    std::vector<std::string> strings{APPLYFORM_BINARY, "--door"};
-    std::vector<char*> argv = harness::ExecArray(strings);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(directory.c_str()) != 0) ::_exit(120);
-      const int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(pair[1], 0);
-      ::dup2(pair[1], 1);
-      ::dup2(devNull, 2);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(pair[1]);
-    caller_ = pair[0];
+    const harness::SocketChild child =
+        harness::StartOnSocketPair({APPLYFORM_BINARY, "--door"}, directory.string());
+    pid_ = child.pid;
+    caller_ = child.callerFd;
   }
   ~DoorRun() {
     ::kill(pid_, SIGKILL);

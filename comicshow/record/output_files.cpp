@@ -1,0 +1,161 @@
+#include "comicshow/record/output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace comicshow {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A named pipe with no reader refuses a non-blocking open with ENXIO; the descriptor is made
+// blocking again for the writes. -1 with errno on failure.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Whether what is at path takes writing now, changing nothing: 0 or the open's errno.
+int RefusesWriting(const std::string& path) {
+  const int fd = OpenWithoutWaiting(path, 0);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// Whether a new file may be made where path names one: 0 or the errno that says why not.
+int FolderRefuses(const std::string& path) {
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return error ? error.value() : ENOTDIR;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// Creates a hidden file of its own in path's folder, named after it, and tells its name: the
+// descriptor, or -1 with errno.
+int CreateBeside(const std::string& path, std::string& created) {
+  const fs::path name(path);
+  const std::string hidden = "." + name.filename().string() + "." + std::to_string(::getpid());
+  for (int tries = 0; tries < 100; ++tries) {
+    created = (name.parent_path() / (hidden + "." + std::to_string(tries))).string();
+    const int fd =
+        ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is EEXIST
+}
+
+std::string InWords(int errnoValue) {
+  if (errnoValue == ENXIO) return "not a regular file (a named pipe that nobody reads)";
+  return std::strerror(errnoValue);
+}
+
+}  // namespace
+
+bool FillClosedStandardStreams() {
+  bool outputClosed = false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 || errno != EBADF) continue;
+    outputClosed = outputClosed || fd == STDOUT_FILENO;
+    // The descriptors below this one are open by now, so open gives this one.
+    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+  return outputClosed;
+}
+
+std::string WhyNotWritable(const std::string& path, bool nameOnly) {
+  struct stat status {};
+  const int found = nameOnly ? ::lstat(path.c_str(), &status) : ::stat(path.c_str(), &status);
+  int refusal = 0;
+  if (found != 0) {
+    refusal = errno == ENOENT ? FolderRefuses(path) : errno;
+  } else if (S_ISLNK(status.st_mode)) {
+    refusal = FolderRefuses(path);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = EISDIR;
+  } else {
+    refusal = RefusesWriting(path);
+  }
+  return refusal == 0 ? std::string() : InWords(refusal);
+}
+
+std::FILE* OpenTraceFile(const std::string& path) {
+  const int fd = OpenWithoutWaiting(path, O_CREAT | O_TRUNC);
+  std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "w");
+  if (fd >= 0 && stream == nullptr) ::close(fd);
+  return stream;
+}
+
+RecordFile::~RecordFile() {
+  const int savedErrno = errno;
+  Finish();
+  errno = savedErrno;
+}
+
+int RecordFile::Open(const std::string& path) {
+  path_ = path;
+  struct stat atName {};
+  const bool named = ::lstat(path.c_str(), &atName) == 0;
+  if (!named && errno != ENOENT) return errno;
+  const bool plainFile = named && S_ISREG(atName.st_mode);
+  int fd = -1;
+  if (named && S_ISDIR(atName.st_mode)) return EISDIR;
+  if (named && !plainFile && !S_ISLNK(atName.st_mode)) {
+    // A device or a named pipe: where the user sends the recording.
+    fd = OpenWithoutWaiting(path, O_TRUNC);
+    if (fd < 0) return errno;
+  } else {
+    // A file that may not be written is not replaced by one that is.
+    if (plainFile && ::access(path.c_str(), W_OK) != 0) return errno;
+    fd = CreateBeside(path, newPath_);
+    const int makeErrno = errno;
+    if (fd >= 0 && plainFile) ::fchmod(fd, atName.st_mode & 0777);
+    if (fd < 0) {
+      newPath_.clear();
+      // With no room beside it a file of one name only is written where it is: no link
+      // can lead anywhere else from there.
+      if (!plainFile || atName.st_nlink != 1) return makeErrno;
+      fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return makeErrno;
+    }
+  }
+  stream_.reset(::fdopen(fd, "w"));
+  if (!stream_) {
+    const int error = errno;
+    ::close(fd);
+    if (!newPath_.empty()) ::unlink(newPath_.c_str());
+    newPath_.clear();
+    return error;
+  }
+  return 0;
+}
+
+int RecordFile::Finish() {
+  int error = 0;
+  if (stream_ && std::fclose(stream_.release()) != 0) error = errno;
+  // What is at the name goes just before the rename: on ext4 a rename over an existing file
+  // makes the file system write the new file's data out first (auto_da_alloc), which made a
+  // recording made again 1.5 ms slower than a first one. The name is missing for a moment
+  // instead of replaced at once, and a failed rename leaves nothing there: a recording is
+  // written whole by every run. Unlinking removes a link itself, never what it leads to, and
+  // the rename still replaces whatever was put at the name in between.
+  if (!newPath_.empty() && error == 0) ::unlink(path_.c_str());
+  if (!newPath_.empty() && ::rename(newPath_.c_str(), path_.c_str()) != 0) {
+    if (error == 0) error = errno;
+    ::unlink(newPath_.c_str());
+  }
+  newPath_.clear();
+  return error;
+}
+
+}  // namespace comicshow

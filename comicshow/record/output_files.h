@@ -1,0 +1,47 @@
+// The files comicshow writes for the user: the trace, and the pictures and the sound of a
+// recorded show. Each is checked before the show starts, none waits for a named pipe's
+// reader, and the recorded files are put in place whole, replacing a link at their names.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace comicshow {
+
+// Gives each closed one of standard input, output and error /dev/null, so that no file the
+// show opens takes its number. Returns whether standard output was closed.
+bool FillClosedStandardStreams();
+
+// Why the show could not write path when it comes to it, in words ("" when it can), found
+// without creating anything. With nameOnly, a link at path counts as a name to be replaced
+// (a RecordFile) rather than the file it leads to.
+std::string WhyNotWritable(const std::string& path, bool nameOnly = false);
+
+// The trace file, created or emptied; a named pipe nobody reads fails at once (ENXIO).
+// nullptr with errno when it cannot be opened.
+std::FILE* OpenTraceFile(const std::string& path);
+
+// A recorded file, written under a new name in the same folder and renamed over path when
+// it is finished. A device or a named pipe at path is written itself.
+class RecordFile {
+ public:
+  // 0 or the errno that stopped it (EISDIR for a folder at path).
+  int Open(const std::string& path);
+  std::FILE* Stream() const { return stream_.get(); }
+  // Closes the stream, removes what is at path and renames the file onto it (see the .cpp
+  // for the trade): 0 or the errno of the first failure.
+  int Finish();
+  // One left unfinished (its writing failed) is put in place as it is, errno kept.
+  ~RecordFile();
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+  };
+  std::unique_ptr<std::FILE, Closer> stream_;  // the only owner: a RecordFile is not copied
+  std::string path_;
+  std::string newPath_;  // empty when path_ itself is written
+};
+
+}  // namespace comicshow
