@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all setup configure build run run-window show test check bench install deb web clean
+.PHONY: all setup configure build run run-window show test check check-steps bench install deb web clean
 
 all: build
 
@@ -42,10 +42,12 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
-# Everything CI runs (.ci/run is `make check CI=true`): the test suite, then each check of
-# .ci/steps in name order (the sanitized suite, fuzzing, the web pages, the package), each
-# installing its own set-up layer.
-check: test
+# Everything CI runs (.ci/run is `make test` then `make check-steps`, with CI=true): the
+# test suite, then each check of .ci/steps in name order (the sanitized suite, fuzzing, the
+# web pages, the package), each installing its own set-up layer.
+check: test check-steps
+
+check-steps:
 	@set -e; for step in .ci/steps/*.sh; do \
 	  echo "== check: $$step"; start=$$(date +%s); \
 	  bash "$$step"; \

@@ -1,6 +1,7 @@
 """What the browser tests of the pages share: a server for build/web, a Chromium driven
 through Selenium, the native programs run headless to compare with, and readers of their
 pictures and sounds. The test scripts set ARGS (web and bin folders) before using it."""
+import argparse
 import base64
 import functools
 import http.server
@@ -11,6 +12,7 @@ import subprocess
 import sys
 import threading
 import time
+import unittest
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -379,3 +381,21 @@ def side_place(driver):
         const r = document.getElementById('side').getBoundingClientRect(), d = devicePixelRatio;
         return [[r.left * d, r.top * d, r.width * d, r.height * d],
                 document.getElementById('stage').classList.contains('beside')];""")
+
+
+def run_tests(script_globals, probe=False):
+    """A test script's main: its folders from the command line (as absolute paths) into its
+    ARGS and these helpers' ARGS, then its tests; other arguments go to unittest."""
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web-dir", required=True)
+    parser.add_argument("--bin-dir", required=True)
+    if probe:
+        parser.add_argument("--probe-dir", required=True)
+    ARGS, rest = parser.parse_known_args()
+    for name in ("web_dir", "bin_dir", "probe_dir"):
+        if hasattr(ARGS, name):
+            setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    script_globals["ARGS"] = ARGS
+    unittest.main(module=script_globals["__name__"], argv=[sys.argv[0]] + rest, verbosity=2)
+

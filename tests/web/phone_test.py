@@ -11,9 +11,7 @@ on-screen keys showing, and Alt+Enter.
 Run as: /usr/bin/python3 tests/web/phone_test.py --web-dir build/web --bin-dir build/bin
 """
 
-import argparse
 import os
-import sys
 import tempfile
 import unittest
 
@@ -446,17 +444,5 @@ class FrontPage(unittest.TestCase):
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web-dir", required=True)
-    parser.add_argument("--bin-dir", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.web_dir = os.path.abspath(ARGS.web_dir)
-    ARGS.bin_dir = os.path.abspath(ARGS.bin_dir)
-    pages.ARGS = ARGS
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    pages.run_tests(globals())

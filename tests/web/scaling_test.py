@@ -6,10 +6,8 @@ Run as: /usr/bin/python3 tests/web/scaling_test.py --web-dir build/web --bin-dir
           --probe-dir build-web/probe
 """
 
-import argparse
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -244,19 +242,5 @@ class CursorBlink(unittest.TestCase):
                 self.assertEqual((cursor_on[i], cursor_on[i + 1]), (False, True), i)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web-dir", required=True)
-    parser.add_argument("--bin-dir", required=True)
-    parser.add_argument("--probe-dir", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.web_dir = os.path.abspath(ARGS.web_dir)
-    ARGS.bin_dir = os.path.abspath(ARGS.bin_dir)
-    ARGS.probe_dir = os.path.abspath(ARGS.probe_dir)
-    pages.ARGS = ARGS
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    pages.run_tests(globals(), probe=True)
