@@ -10,6 +10,7 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -382,6 +383,27 @@ def side_place(driver):
         return [[r.left * d, r.top * d, r.width * d, r.height * d],
                 document.getElementById('stage').classList.contains('beside')];""")
 
+
+
+class BrowserCase(unittest.TestCase):
+    """A test class with one Chromium for all its tests and a server for the folder named
+    by `served` (an ARGS field); downloads land in a fresh folder."""
+    served = "web_dir"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = start_server(getattr(ARGS, cls.served))
+        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.temp = tempfile.TemporaryDirectory()
+        cls.downloads = os.path.join(cls.temp.name, "downloads")
+        os.mkdir(cls.downloads)
+        cls.driver = open_browser(cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        cls.temp.cleanup()
 
 def run_tests(script_globals, probe=False):
     """A test script's main: its folders from the command line (as absolute paths) into its

@@ -12,8 +12,6 @@ Run as: /usr/bin/python3 tests/web/phone_test.py --web-dir build/web --bin-dir b
 """
 
 import os
-import tempfile
-import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -147,22 +145,7 @@ def quit_keeps_the_picture_still(test, driver, base, work_dir):
     test.assertEqual(after[:5], before[:5])
 
 
-class Phone(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = pages.start_server(ARGS.web_dir)
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
-        cls.temp = tempfile.TemporaryDirectory()
-        cls.downloads = os.path.join(cls.temp.name, "downloads")
-        os.mkdir(cls.downloads)
-        cls.driver = pages.open_browser(cls.downloads)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        cls.temp.cleanup()
-
+class Phone(pages.BrowserCase):
     def setUp(self):
         emulate_phone(self.driver, *PHONE)
 
@@ -281,21 +264,9 @@ class Phone(unittest.TestCase):
             "return Page.ended && Page.exitCode === 0;"))
 
 
-class Desktop(unittest.TestCase):
+class Desktop(pages.BrowserCase):
     """No touch: the on-screen keys behind their toggle, and a physical keyboard."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = pages.start_server(ARGS.web_dir)
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
-        cls.temp = tempfile.TemporaryDirectory()
-        cls.driver = pages.open_browser(cls.temp.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        cls.temp.cleanup()
 
     def expect_cells(self, what, keys, exit_code=124):
         pages.expect_cells(self, self.driver, self.temp.name, what, keys, exit_code)
@@ -351,19 +322,7 @@ class Desktop(unittest.TestCase):
         self.expect_cells("menu after full screen", [("key", "Right")])
 
 
-class FrontPage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = pages.start_server(ARGS.web_dir)
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
-        cls.temp = tempfile.TemporaryDirectory()
-        cls.driver = pages.open_browser(cls.temp.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        cls.temp.cleanup()
+class FrontPage(pages.BrowserCase):
 
     def loaded_images(self):
         """Every image of the page brought into view, once loaded: [(src, natural size)]."""

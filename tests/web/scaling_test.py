@@ -181,18 +181,8 @@ CURSOR_X, BLOCK_X, ROW_Y = 9 * CELL_W + 4, 19 * CELL_W + 4, 4 * CELL_H
 YELLOW, BLUE = [0xFF, 0xFF, 0x55], [0x00, 0x00, 0xAA]
 
 
-class CursorBlink(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = start_server(ARGS.probe_dir)
-        cls.temp = tempfile.TemporaryDirectory()
-        cls.driver = open_browser(cls.temp.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        cls.temp.cleanup()
+class CursorBlink(pages.BrowserCase):
+    served = "probe_dir"
 
     def test_cursor_blinks_at_twice_the_rate_of_blinking_characters(self):
         self.driver.get("http://127.0.0.1:%d/blink_probe.html" % self.server.server_address[1])

@@ -14,8 +14,6 @@ Run as: /usr/bin/python3 tests/web/web_test.py --web-dir build/web --bin-dir bui
 
 import os
 import subprocess
-import tempfile
-import unittest
 
 import pages
 from pages import (
@@ -27,13 +25,11 @@ from pages import (
     WAIT_S,
     canvas_rgb,
     expect_cells,
-    open_browser,
     pixel_differences,
     read_png,
     read_wav_samples,
     run_applyform,
     sample_digest,
-    start_server,
     type_keys,
     wait_until,
 )
@@ -45,22 +41,7 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 ARGS = None
 
 
-class WebPages(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = start_server(ARGS.web_dir)
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
-        cls.temp = tempfile.TemporaryDirectory()
-        cls.downloads = os.path.join(cls.temp.name, "downloads")
-        os.mkdir(cls.downloads)
-        cls.driver = open_browser(cls.downloads)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        cls.temp.cleanup()
-
+class WebPages(pages.BrowserCase):
     def work_dir(self, name):
         path = os.path.join(self.temp.name, name)
         os.makedirs(path, exist_ok=True)
