@@ -25,8 +25,9 @@ std::optional<ShowBackend> OpenBackend(const Options& options, std::string& erro
     auto headless = std::make_unique<HeadlessBackend>(std::move(settings));
     if (!options.recordDirectory.empty()) {
       HeadlessBackend& sound = *headless;
-      opened.recorder = std::make_unique<Recorder>(options.recordDirectory,
-                                                   [&sound] { return sound.RenderSound(); });
+      opened.recorder = std::make_unique<Recorder>(
+          options.recordDirectory,
+          [&sound](std::int64_t fromSample) { return sound.Sound(fromSample); });
     }
     opened.backend = std::move(headless);
   } else {

@@ -1,17 +1,23 @@
 // bench_comicshow: prints how long the headless machine takes to play the whole
 // show, how fast the speaker synthesiser renders compared with real time, and
 // how long the recorder's files take to write.
+#include <zlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comicshow/headless/headless_backend.h"
 #include "comicshow/machine/machine.h"
 #include "comicshow/machine/speaker.h"
 #include "comicshow/record/image_files.h"
+#include "comicshow/record/wav_file.h"
 #include "comicshow/show.h"
 
 namespace {
@@ -28,6 +34,46 @@ double MedianMs(int runs, const std::function<void()>& body) {
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Keeps a copy of each screen as it is done.
+class ScreenKeeper final : public comicshow::MachineObserver {
+ public:
+  void ScreenDone(std::string_view name, const comicshow::Screen& screen) override {
+    kept.emplace_back(std::string(name), screen);
+  }
+  int AtEnd(int exitCode) override { return exitCode; }
+  std::vector<std::pair<std::string, comicshow::Screen>> kept;
+};
+
+// The rows as the recorder's PNGs hold them: a filter byte, then Up but on the first row.
+std::vector<std::uint8_t> UpFilteredRows(const comicshow::Screen& screen) {
+  using comicshow::ScreenHeight;
+  using comicshow::ScreenWidth;
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    rows.push_back(y == 0 ? 0 : 2);
+    for (int x = 0; x < ScreenWidth; ++x) {
+      rows.push_back(
+          static_cast<std::uint8_t>(screen.Pixel(x, y) - (y == 0 ? 0 : screen.Pixel(x, y - 1))));
+    }
+  }
+  return rows;
+}
+
+// The size of zlib's stream for these bytes.
+std::size_t ZlibSize(const std::vector<std::uint8_t>& bytes, int level, int strategy) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return 0;
+  std::vector<std::uint8_t> out(deflateBound(&stream, bytes.size()));
+  stream.next_in = const_cast<std::uint8_t*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  const std::size_t size = out.size() - stream.avail_out;
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? size : 0;
 }
 
 }  // namespace
@@ -57,53 +103,42 @@ int main() {
                 Seconds, renderMs, Seconds * 1000.0 / renderMs);
   }
 
+  ScreenKeeper screens;
   HeadlessBackend backend(HeadlessSettings{});
-  Machine machine(backend, nullptr);
+  Machine machine(backend, nullptr, &screens);
   PlayShow(machine);
   const auto directory = std::filesystem::temp_directory_path() / "bench_comicshow";
   std::filesystem::create_directories(directory);
   const double pngMs =
       MedianMs(20, [&] { WriteScreenPng((directory / "comic.png").string(), machine.Display()); });
-  // What the recorder's compression was chosen from: each level and filter on the comic with
-  // the default matcher, then each strategy and filter, on threads or not, at level 1.
-  std::printf("comic.png compressed by level and filter (median ms, bytes):\n");
-  for (int level : {1, 2, 3, 6, 9}) {
-    std::printf("  level %d:", level);
-    for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
-      std::size_t bytes = 0;
-      const double ms = MedianMs(15, [&] {
-        bytes = EncodeScreenPng(machine.Display(), PngSettings{level, filter, PngStrategy::Default})
-                    .size();
-      });
-      std::printf("  %s %.2f ms %zu",
-                  filter == PngFilter::None  ? "none"
-                  : filter == PngFilter::Sub ? "sub"
-                                             : "up",
-                  ms, bytes);
+  // The recorder's encoder (runs of one byte, one block of codes fitted to the picture)
+  // beside zlib on the same filtered rows: its fastest level with runs only, its fastest
+  // matcher and its default.
+  std::printf("each picture's PNG (median ms, bytes of the whole file or the zlib stream):\n");
+  for (const auto& [name, screen] : screens.kept) {
+    std::size_t bytes = 0;
+    const double ms = MedianMs(21, [&] { bytes = EncodeScreenPng(screen).size(); });
+    std::printf("  %-9s  this %.3f ms %zu", name.c_str(), ms, bytes);
+    const std::vector<std::uint8_t> rows = UpFilteredRows(screen);
+    struct Setting {
+      const char* label;
+      int level;
+      int strategy;
+    };
+    for (const Setting& setting :
+         {Setting{"zlib 1 rle", 1, Z_RLE}, Setting{"zlib 1", 1, Z_DEFAULT_STRATEGY},
+          Setting{"zlib 6", 6, Z_DEFAULT_STRATEGY}}) {
+      const double zlibMs =
+          MedianMs(21, [&] { bytes = ZlibSize(rows, setting.level, setting.strategy); });
+      std::printf("  %s %.3f ms %zu", setting.label, zlibMs, bytes);
     }
     std::printf("\n");
   }
-  std::printf("comic.png at level 1 by strategy, filter and threads (median ms, bytes):\n");
-  for (PngStrategy strategy : {PngStrategy::Default, PngStrategy::Rle, PngStrategy::HuffmanOnly}) {
-    for (bool threaded : {true, false}) {
-      std::printf("  %-8s %-8s",
-                  strategy == PngStrategy::Default ? "default"
-                  : strategy == PngStrategy::Rle   ? "rle"
-                                                   : "huffman",
-                  threaded ? "threads" : "one");
-      for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
-        std::size_t bytes = 0;
-        const double ms = MedianMs(15, [&] {
-          bytes =
-              EncodeScreenPng(machine.Display(), PngSettings{1, filter, strategy, threaded}).size();
-        });
-        std::printf("  %.2f ms %zu", ms, bytes);
-      }
-      std::printf("\n");
-    }
-  }
-  const std::vector<std::int16_t> sound = backend.RenderSound();
-  const double wavMs = MedianMs(20, [&] { WriteWav((directory / "show.wav").string(), sound); });
+  SoundSoFar played = backend.Sound();
+  const std::vector<std::int16_t> sound = RenderTrack(played.track, played.endSample);
+  const double wavMs = MedianMs(20, [&] {
+    WriteWav((directory / "show.wav").string(), {&sound, 1});
+  });
   std::printf("comic.png: %.2f ms, %ju bytes\n", pngMs,
               static_cast<std::uintmax_t>(std::filesystem::file_size(directory / "comic.png")));
   std::printf("show.wav: %.2f ms, %ju bytes\n", wavMs,

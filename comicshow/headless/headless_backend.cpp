@@ -48,9 +48,4 @@ int HeadlessBackend::Finish(int exitCode) {
   return exitCode;
 }
 
-std::vector<std::int16_t> HeadlessBackend::RenderSound() {
-  SpeakerTrack copy = track_;
-  return RenderTrack(copy, nowSample_);
-}
-
 }  // namespace comicshow

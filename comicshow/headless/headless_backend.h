@@ -1,6 +1,6 @@
 // The show without a window or a sound device: a virtual clock that jumps
 // ahead whenever the show waits, and a scripted typist. What it shows and sounds can be
-// recorded (comicshow/record/recorder.h) from RenderSound and the machine's screens.
+// recorded (comicshow/record/recorder.h) from Sound and the machine's screens.
 #pragma once
 
 #include <array>
@@ -39,8 +39,11 @@ class HeadlessBackend : public Backend {
   std::function<void(int toneNumber, const Screen&, KeyBuffer&)> onTone;
 
   const std::vector<ScheduledTone>& Tones() const { return tones_; }
-  // The speaker's sound from the start to now.
-  std::vector<std::int16_t> RenderSound();
+  // The speaker's track without the tones that end by `fromSample`, and now: its sound up to
+  // now is final.
+  SoundSoFar Sound(std::int64_t fromSample = 0) const {
+    return SoundSoFar{track_.From(fromSample), nowSample_};
+  }
 
  private:
   HeadlessSettings settings_;

@@ -35,6 +35,7 @@ Machine::Machine(Backend& backend, Trace* trace, MachineObserver* observer)
 void Machine::PlayTone(int frequencyHz, int ticks) {
   frequencyHz = std::clamp(frequencyHz, LowestToneHz, HighestToneHz);
   const std::int64_t startSample = backend_.StartTone(frequencyHz, ticks);
+  if (observer_) observer_->ToneStarted(startSample);
   if (trace_) {
     trace_->Write(startSample, "tone", std::to_string(frequencyHz) + " " + std::to_string(ticks));
   }

@@ -45,12 +45,14 @@ class Backend {
 };
 
 // What watches a run without taking part in it (the recording): it sees each screen as it
-// stands when complete, and the end.
+// stands when complete, each tone as it starts, and the end.
 class MachineObserver {
  public:
   virtual ~MachineObserver() = default;
   // As Backend::ScreenDone, with the screen still showing it.
   virtual void ScreenDone(std::string_view name, const Screen& screen) = 0;
+  // A tone has started at `startSample`: the sound before it is final.
+  virtual void ToneStarted(std::int64_t /*startSample*/) {}
   // The show is over and the backend has finished; returns the exit code, which a failure of
   // the observer's own output may turn into ExitOutputFailed.
   virtual int AtEnd(int exitCode) = 0;

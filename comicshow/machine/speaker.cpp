@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -81,7 +82,9 @@ struct WavetableStore {
 };
 
 WavetableStore& Store() {
-  static WavetableStore store;
+  // Never destroyed: the tables last as long as the process, and freeing them at its end
+  // only costs the end time.
+  static WavetableStore& store = *new WavetableStore;
   return store;
 }
 
@@ -255,11 +258,43 @@ void SpeakerTrack::SkipTo(std::int64_t sample) {
   }
 }
 
+void SpeakerTrack::ContinueFrom(const SpeakerTrack& rendered) {
+  position_ = rendered.position_;
+  phase_ = rendered.phase_;
+  sounding_ = rendered.sounding_;
+  while (!tones_.empty() && tones_.front().schedule.endSample <= position_) tones_.pop_front();
+}
+
 std::vector<std::int16_t> RenderTrack(SpeakerTrack& track, std::int64_t endSample) {
   std::vector<std::int16_t> samples(
       static_cast<std::size_t>(std::max<std::int64_t>(endSample - track.Position(), 0)));
   track.Render(samples.data(), samples.size());
   return samples;
+}
+
+SpeakerTrack SpeakerTrack::From(std::int64_t sample) const {
+  SpeakerTrack copy;
+  copy.endSample_ = endSample_;
+  copy.runStartSample_ = runStartSample_;
+  copy.runTicks_ = runTicks_;
+  copy.position_ = position_;
+  copy.phase_ = phase_;
+  copy.sounding_ = sounding_;
+  // The tones follow one another in time: those still sounding after `sample` are the last.
+  auto first = tones_.end();
+  while (first != tones_.begin() && std::prev(first)->schedule.endSample > sample) --first;
+  copy.tones_.assign(first, tones_.end());
+  return copy;
+}
+
+std::span<const std::int16_t> SoundTape::Render(SoundSoFar sound) {
+  SpeakerTrack& track = sound.track;
+  if (rendered_) track.ContinueFrom(*rendered_);
+  piece_.resize(
+      static_cast<std::size_t>(std::max<std::int64_t>(sound.endSample - track.Position(), 0)));
+  track.Render(piece_.data(), piece_.size());
+  rendered_ = std::move(track);
+  return piece_;
 }
 
 }  // namespace comicshow

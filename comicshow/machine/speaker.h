@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace comicshow {
@@ -74,6 +76,12 @@ class SpeakerTrack {
   // Moves the position on to `sample` without rendering, as if the samples in
   // between had been silent (for an output that was paused while nothing sounded).
   void SkipTo(std::int64_t sample);
+  // Takes over where `rendered`, an earlier copy of this track, has been rendered to. Every
+  // tone added since starts at or after that point, so rendering on from here gives the
+  // samples one render of this track from the start would.
+  void ContinueFrom(const SpeakerTrack& rendered);
+  // A copy without the tones that end by `sample`: all a render on from there needs.
+  SpeakerTrack From(std::int64_t sample) const;
 
  private:
   struct Tone {
@@ -91,5 +99,27 @@ class SpeakerTrack {
 
 // Renders a whole track from sample 0 to `endSample`.
 std::vector<std::int16_t> RenderTrack(SpeakerTrack& track, std::int64_t endSample);
+
+// A copy of a track as it stands (it may leave out tones that end before `endSample`), and
+// the sample up to which its sound is final: every tone still to come starts at or after it.
+struct SoundSoFar {
+  SpeakerTrack track;
+  std::int64_t endSample = 0;
+};
+
+// A track rendered in pieces while it is still being played, so that a recording can render
+// on a thread of its own as the show goes on. Each piece comes from a copy of the track taken
+// when the samples up to the piece's end could no longer change; one after another the pieces
+// are the samples one render of the whole track would give.
+class SoundTape {
+ public:
+  // Renders on from where the last piece ended (sample 0 at first) to `sound.endSample`;
+  // `sound` is no older than the last piece's. The piece stays until the next call.
+  std::span<const std::int16_t> Render(SoundSoFar sound);
+
+ private:
+  std::optional<SpeakerTrack> rendered_;
+  std::vector<std::int16_t> piece_;
+};
 
 }  // namespace comicshow

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "comicshow/record/image_files.h"
 
@@ -12,31 +13,66 @@ namespace comicshow {
 
 namespace {
 
-// One line naming the file and the reason; ok tells whether there was nothing to say.
-bool Report(bool ok, const std::string& path) {
-  if (!ok) {
-    std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(),
-                 errno != 0 ? std::strerror(errno) : "the picture or sound could not be encoded");
-  }
-  return ok;
+std::string PathIn(const std::string& directory, std::string_view name) {
+  return (std::filesystem::path(directory) / name).string();
+}
+
+// One line naming the file and the reason (errno, or 0 for a failure without one).
+void Report(const std::string& path, int error) {
+  std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(),
+               error != 0 ? std::strerror(error) : "the picture or sound could not be encoded");
 }
 
 }  // namespace
 
-Recorder::Recorder(std::string directory, std::function<std::vector<std::int16_t>()> sound)
-    : directory_(std::move(directory)), sound_(std::move(sound)) {}
+Recorder::Recorder(std::string directory, std::function<SoundSoFar(std::int64_t)> sound)
+    : directory_(std::move(directory)),
+      sound_(std::move(sound)),
+      wav_(PathIn(directory_, RecordedSoundName)) {}
 
 void Recorder::ScreenDone(std::string_view name, const Screen& screen) {
-  const std::string path =
-      (std::filesystem::path(directory_) / (std::string(name) + ".png")).string();
-  errno = 0;
-  if (!Report(WriteScreenPng(path, screen), path)) throw ProgramEnd{ExitOutputFailed};
+  // Encoded now, from the screen as it stands (the show draws on at once); the file is
+  // written after the sound before it.
+  work_.Add(
+      [this, png = EncodeScreenPng(screen), path = PathIn(directory_, std::string(name) + ".png")] {
+        if (!failedPicture_.empty()) return;
+        errno = 0;
+        if (!WriteFileBytes(path, png)) {
+          failedPicture_ = path;
+          pictureError_ = errno;
+        }
+      });
+  RenderSoundSoFar();
+}
+
+void Recorder::ToneStarted(std::int64_t startSample) {
+  // Handing work on wakes its thread, which costs the show more than copying the tones does:
+  // the pieces are a quarter of a second or more, one at a time.
+  if (startSample - soundHandedOn_ >= SampleRateHz / 4 && !work_.Busy()) RenderSoundSoFar();
+}
+
+void Recorder::RenderSoundSoFar() {
+  SoundSoFar sound = sound_(soundHandedOn_);
+  soundHandedOn_ = sound.endSample;
+  work_.Add(
+      [this, sound = std::move(sound)]() mutable { wav_.Add(tape_.Render(std::move(sound))); });
 }
 
 int Recorder::AtEnd(int exitCode) {
-  const std::string path = (std::filesystem::path(directory_) / RecordedSoundName).string();
-  errno = 0;
-  return Report(WriteWav(path, sound_()), path) ? exitCode : ExitOutputFailed;
+  RenderSoundSoFar();
+  std::optional<int> soundError;
+  work_.Add([&] { soundError = wav_.Finish(); });
+  work_.Finish();
+  bool written = true;
+  if (!failedPicture_.empty()) {
+    Report(failedPicture_, pictureError_);
+    written = false;
+  }
+  if (soundError) {
+    Report(PathIn(directory_, RecordedSoundName), *soundError);
+    written = false;
+  }
+  return written ? exitCode : ExitOutputFailed;
 }
 
 }  // namespace comicshow

@@ -1,0 +1,81 @@
+#include "comicshow/record/background_work.h"
+
+#include <system_error>
+#include <utility>
+
+namespace comicshow {
+
+BackgroundWork::~BackgroundWork() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void BackgroundWork::Add(std::function<void()> job) {
+  {
+    std::lock_guard guard(lock_);
+    jobs_.push_back(std::move(job));
+  }
+  if (thread_.joinable()) {
+    changed_.notify_all();
+    return;
+  }
+  try {
+    thread_ = std::thread(&BackgroundWork::Serve, this);
+  } catch (const std::system_error&) {
+    // No thread (a limit on processes, say): the job is done here, as it would have been
+    // without one, only later than the caller might have liked.
+    std::function<void()> now = std::move(jobs_.front());
+    jobs_.pop_front();
+    now();
+  }
+}
+
+bool BackgroundWork::Busy() {
+  std::lock_guard guard(lock_);
+  return !jobs_.empty();
+}
+
+void BackgroundWork::Wait() {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [this] { return jobs_.empty(); });
+  if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+}
+
+void BackgroundWork::Finish() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  // The thread is busy with the jobs or asleep with none left: only then does it need waking.
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  Wait();
+}
+
+void BackgroundWork::Serve() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    changed_.wait(guard, [this] { return !jobs_.empty() || stopping_; });
+    if (jobs_.empty()) return;
+    // The job stays first in the queue while it runs, which is what tells Wait it has not
+    // finished; Add only appends, so it stays where it is.
+    std::function<void()>& job = jobs_.front();
+    guard.unlock();
+    try {
+      job();
+    } catch (...) {
+      guard.lock();
+      thrown_ = std::current_exception();
+      guard.unlock();
+    }
+    guard.lock();
+    jobs_.pop_front();
+    changed_.notify_all();
+  }
+}
+
+}  // namespace comicshow

@@ -1,0 +1,47 @@
+// Deflate data made of literals and runs of one byte only, for pictures of flat colour.
+//
+// A general compressor searches its window for repeats of any distance; the show's pictures,
+// filtered with Up, are nearly all runs: rows equal to the row above are runs of zeros, the
+// edges of boxes are runs of one value. Runs are all this encoder looks for, a word at a time,
+// and it writes them in one block of Huffman codes fitted to the picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace comicshow {
+
+// Lengths of a prefix code for symbols with these counts (0: the symbol is unused, length
+// 0), none longer than maxBits, for which the coded message is as short as it can be
+// (package-merge). A single used symbol gets length 1. Needs 2^maxBits >= the number of
+// used symbols.
+std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> counts, int maxBits);
+
+// Compresses a byte stream fed in pieces into a zlib stream (RFC 1950) holding one deflate
+// block, with the Adler-32 check of the bytes counted run by run.
+class RunDeflater {
+ public:
+  RunDeflater();
+  // Starts a new stream, keeping the buffers of the last.
+  void Reset();
+  void Add(std::span<const std::uint8_t> bytes);
+  // Ends the stream and appends it, zlib header and check included, to out.
+  void Finish(std::vector<std::uint8_t>& out);
+
+ private:
+  void EndRun();
+  void PutLiteral(std::uint8_t value);
+  void PutMatch(int length);
+
+  // Each token: a literal/length symbol (9 bits) and its extra bits' value above them.
+  std::vector<std::uint32_t> tokens_;
+  std::vector<std::uint32_t> counts_;  // per literal/length symbol
+  int runValue_ = -1;                  // the byte of the run going on (-1: none yet)
+  std::size_t runLength_ = 0;
+  std::uint64_t adlerA_ = 1;  // the check's two sums
+  std::uint64_t adlerB_ = 0;
+};
+
+}  // namespace comicshow
