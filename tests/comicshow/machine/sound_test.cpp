@@ -1,8 +1,10 @@
 // The tone table and the speaker: tick arithmetic, the square wave and its band limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "comicshow/machine/speaker.h"
@@ -129,6 +131,79 @@ TEST(Wavetables, BuiltInAnyOrderEqualTheTableSummedAlone) {
       differing += shared.At(phase) != alone.At(phase);
     }
     EXPECT_EQ(differing, 0) << frequencyHz << " Hz";
+  }
+}
+
+}  // namespace
+}  // namespace comicshow
+
+namespace comicshow {
+namespace {
+
+// A recording renders the track in pieces as the show plays it, each from a copy taken then;
+// the pieces one after another must be the samples of one render of the finished track,
+// wherever they are cut: inside a tone, on a tone's end, in a rest, at a cut.
+TEST(SoundTape, PiecesCutAnywhereAreOneRender) {
+  struct Step {
+    int frequencyHz;  // 0: the speaker is silenced at `atSample` instead
+    int ticks;
+    std::int64_t atSample;
+  };
+  // Back-to-back tones, a cut inside one, a rest, then tones again.
+  const std::vector<Step> steps{{440, 2, 0},     {523, 1, 0},  {3000, 3, 0},  {0, 0, 12000},
+                                {200, 2, 30000}, {7000, 1, 0}, {0, 0, 36000}, {37, 4, 41000}};
+  const std::int64_t endSample = 60000;
+
+  SpeakerTrack whole;
+  for (const Step& step : steps) {
+    if (step.frequencyHz == 0) {
+      whole.CutAt(step.atSample);
+    } else {
+      whole.Add(step.frequencyHz, step.ticks, step.atSample);
+    }
+  }
+  const std::vector<std::int16_t> expected = RenderTrack(whole, endSample);
+
+  struct Cuts {
+    const char* name;
+    std::vector<std::size_t> afterStep;  // a piece is taken after these steps
+  };
+  const Cuts cutsList[] = {{"after every step", {0, 1, 2, 3, 4, 5, 6, 7}},
+                           {"only at the end", {}},
+                           {"after the cuts", {3, 6}},
+                           {"inside tones", {0, 4, 5}}};
+  for (const Cuts& cuts : cutsList) {
+    SpeakerTrack live;
+    SoundTape tape;
+    std::vector<std::int16_t> samples;
+    std::int64_t handedOn = 0;
+    auto takePiece = [&](std::int64_t finalUpTo) {
+      const std::span<const std::int16_t> piece = tape.Render({live.From(handedOn), finalUpTo});
+      samples.insert(samples.end(), piece.begin(), piece.end());
+      handedOn = finalUpTo;
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      std::int64_t now = 0;
+      if (step.frequencyHz == 0) {
+        live.CutAt(step.atSample);
+        now = step.atSample;
+      } else {
+        now = live.Add(step.frequencyHz, step.ticks, step.atSample).startSample;
+      }
+      // Up to where the next step may still change the sound: its own start at the earliest.
+      const std::int64_t next =
+          i + 1 < steps.size() ? std::max(now, steps[i + 1].atSample) : endSample;
+      const std::int64_t finalUpTo = std::min(now, next);
+      if (std::find(cuts.afterStep.begin(), cuts.afterStep.end(), i) != cuts.afterStep.end()) {
+        takePiece(finalUpTo);
+      }
+    }
+    takePiece(endSample);
+    ASSERT_EQ(samples.size(), expected.size()) << cuts.name;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) differing += samples[i] != expected[i];
+    EXPECT_EQ(differing, 0U) << cuts.name;
   }
 }
 
