@@ -15,7 +15,7 @@ cmake --build --preset fuzz -j "$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in terminal_keys door_input key_script image_source applyform comicshow; do
+for target in terminal_keys door_input key_script image_source applyform comicshow run_deflate; do
   mkdir -p "$work/$target"
   echo "== fuzz_$target for ${seconds} s"
   if ! build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
