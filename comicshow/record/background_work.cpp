@@ -14,24 +14,26 @@ BackgroundWork::~BackgroundWork() {
   if (thread_.joinable()) thread_.join();
 }
 
+void BackgroundWork::Start() {
+  if (thread_.joinable() || stopping_) return;
+  try {
+    thread_ = std::thread(&BackgroundWork::Serve, this);
+  } catch (const std::system_error&) {
+    // No thread (a limit on processes, say): the jobs are done as they are given.
+  }
+}
+
 void BackgroundWork::Add(std::function<void()> job) {
+  Start();
+  if (!thread_.joinable()) {
+    job();
+    return;
+  }
   {
     std::lock_guard guard(lock_);
     jobs_.push_back(std::move(job));
   }
-  if (thread_.joinable()) {
-    changed_.notify_all();
-    return;
-  }
-  try {
-    thread_ = std::thread(&BackgroundWork::Serve, this);
-  } catch (const std::system_error&) {
-    // No thread (a limit on processes, say): the job is done here, as it would have been
-    // without one, only later than the caller might have liked.
-    std::function<void()> now = std::move(jobs_.front());
-    jobs_.pop_front();
-    now();
-  }
+  changed_.notify_all();
 }
 
 bool BackgroundWork::Busy() {

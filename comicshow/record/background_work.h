@@ -20,6 +20,9 @@ class BackgroundWork {
   // Finishes the jobs given, then ends the thread.
   ~BackgroundWork();
 
+  // Starts the thread ahead of the first job, so that its start, and a scheduler that runs a
+  // new thread first where its parent ran, cost the caller least.
+  void Start();
   void Add(std::function<void()> job);
   // True while a job waits or runs.
   bool Busy();

@@ -28,7 +28,9 @@ void Report(const std::string& path, int error) {
 Recorder::Recorder(std::string directory, std::function<SoundSoFar(std::int64_t)> sound)
     : directory_(std::move(directory)),
       sound_(std::move(sound)),
-      wav_(PathIn(directory_, RecordedSoundName)) {}
+      wav_(PathIn(directory_, RecordedSoundName)) {
+  work_.Start();
+}
 
 void Recorder::ScreenDone(std::string_view name, const Screen& screen) {
   // Encoded now, from the screen as it stands (the show draws on at once); the file is
