@@ -186,65 +186,60 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> coun
   return lengths;
 }
 
-RunDeflater::RunDeflater() : counts_(LiteralLengthSymbols, 0) {
+RunDeflater::RunDeflater() {
   // Room for the tokens of a busy picture from the start: growing by doubling would copy
   // them over and over. Below malloc's threshold for a mapping of its own, which costs a
   // system call to make and another to free.
-  tokens_.reserve(std::size_t{1} << 14);
+  tokens_.resize(std::size_t{1} << 14);
 }
 
 void RunDeflater::Reset() {
-  tokens_.clear();
-  std::fill(counts_.begin(), counts_.end(), 0);
+  tokenCount_ = 0;
+  counts_.fill(0);
   runValue_ = -1;
   runLength_ = 0;
   adlerA_ = 1;
   adlerB_ = 0;
 }
 
-void RunDeflater::PutLiteral(std::uint8_t value) {
-  tokens_.push_back(value);
-  ++counts_[value];
-}
-
-void RunDeflater::PutMatch(int length) {
-  const int code = LengthCodes[static_cast<std::size_t>(length)];
-  const int symbol = 257 + code;
-  tokens_.push_back(static_cast<std::uint32_t>(symbol) |
-                    static_cast<std::uint32_t>(length - LengthBase[static_cast<std::size_t>(code)])
-                        << 9);
-  ++counts_[static_cast<std::size_t>(symbol)];
+std::uint32_t* RunDeflater::RoomFor(std::size_t count) {
+  if (tokenCount_ + count > tokens_.size()) {
+    tokens_.resize(std::max(2 * tokens_.size(), tokenCount_ + count));
+  }
+  return tokens_.data() + tokenCount_;
 }
 
 // A run of one byte: the byte, then copies of the byte before (distance 1) for the rest.
 void RunDeflater::EndRun() {
   if (runValue_ < 0 || runLength_ == 0) return;
   const auto value = static_cast<std::uint8_t>(runValue_);
-  // Adler-32 over n bytes of value v: A grows by n v, and B by the n values A takes on the
-  // way, n A + v n (n + 1) / 2. At most 2^18 bytes of at most 255: well within 64 bits.
   const std::uint64_t n = runLength_;
   runLength_ = 0;
-  if (n == 1) {
-    // Half the runs of a picture are single bytes.
-    adlerA_ += value;
-    if (adlerA_ >= AdlerModulus) adlerA_ -= AdlerModulus;
-    adlerB_ += adlerA_;
-    if (adlerB_ >= AdlerModulus) adlerB_ -= AdlerModulus;
-    PutLiteral(value);
-    return;
-  }
+  // Adler-32 over n bytes of value v: A grows by n v, and B by the n values A takes on the
+  // way, n A + v n (n + 1) / 2. At most 2^18 bytes of at most 255: well within 64 bits.
   adlerB_ = (adlerB_ + n * adlerA_ + value * (n * (n + 1) / 2)) % AdlerModulus;
   adlerA_ = (adlerA_ + n * value) % AdlerModulus;
-  PutLiteral(value);
-  std::size_t rest = n - 1;
+  // At most a literal, a match per 258 bytes and two literals for a tail.
+  std::uint32_t* out = RoomFor(3 + n / MaxMatch);
+  *out++ = value;
+  ++counts_[value];
+  std::uint64_t rest = n - 1;
   while (rest >= MinMatch) {
-    std::size_t length = std::min<std::size_t>(rest, MaxMatch);
+    std::uint64_t length = std::min<std::uint64_t>(rest, MaxMatch);
     // Leave no tail of one or two, which only literals could carry.
     if (rest - length > 0 && rest - length < MinMatch) length = rest - MinMatch;
-    PutMatch(static_cast<int>(length));
+    const int code = LengthCodes[length];
+    const auto symbol = static_cast<std::uint32_t>(257 + code);
+    *out++ = symbol | static_cast<std::uint32_t>(length - LengthBase[static_cast<std::size_t>(code)])
+                          << 9;
+    ++counts_[symbol];
     rest -= length;
   }
-  for (; rest > 0; --rest) PutLiteral(value);
+  for (; rest > 0; --rest) {
+    *out++ = value;
+    ++counts_[value];
+  }
+  tokenCount_ = static_cast<std::size_t>(out - tokens_.data());
 }
 
 void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
@@ -259,7 +254,8 @@ void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
         if (adlerA_ >= AdlerModulus) adlerA_ -= AdlerModulus;
         adlerB_ += adlerA_;
         if (adlerB_ >= AdlerModulus) adlerB_ -= AdlerModulus;
-        tokens_.push_back(value);
+        *RoomFor(1) = value;
+        ++tokenCount_;
         ++counts_[value];
         runLength_ = 0;
       } else {
@@ -291,7 +287,7 @@ void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
 
 void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
   EndRun();
-  std::vector<std::uint32_t> literalCounts = counts_;
+  std::vector<std::uint32_t> literalCounts(counts_.begin(), counts_.end());
   literalCounts[EndOfBlock] = 1;
   const std::vector<std::uint8_t> literalLengths = LimitedCodeLengths(literalCounts, MaxCodeBits);
   // Only distance 1 is used; a second code of the same length keeps the distance code
@@ -365,7 +361,7 @@ void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
     const int extraBits = LengthTokenExtraBits[token.symbol];
     if (extraBits > 0) bits.Put(token.extra, extraBits);
   }
-  for (const std::uint32_t token : tokens_) {
+  for (const std::uint32_t token : std::span(tokens_).first(tokenCount_)) {
     const std::uint32_t symbol = token & 0x1FF;
     bits.Put(symbolCode[symbol] | (token >> 9) << codeBits[symbol], tokenBits[symbol]);
   }

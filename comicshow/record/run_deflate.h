@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,12 +33,14 @@ class RunDeflater {
 
  private:
   void EndRun();
-  void PutLiteral(std::uint8_t value);
-  void PutMatch(int length);
+  // Where `count` more tokens go.
+  std::uint32_t* RoomFor(std::size_t count);
 
-  // Each token: a literal/length symbol (9 bits) and its extra bits' value above them.
+  // Each token: a literal/length symbol (9 bits) and its extra bits' value above them. The
+  // vector is the room; the tokens are its first tokenCount_.
   std::vector<std::uint32_t> tokens_;
-  std::vector<std::uint32_t> counts_;  // per literal/length symbol
+  std::size_t tokenCount_ = 0;
+  std::array<std::uint32_t, 286> counts_{};  // per literal/length symbol
   int runValue_ = -1;                  // the byte of the run going on (-1: none yet)
   std::size_t runLength_ = 0;
   std::uint64_t adlerA_ = 1;  // the check's two sums
