@@ -79,6 +79,8 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen) {
   deflater.Finish(image);
 
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  // The signature, four chunks' lengths, types and checks, the header, the palette.
+  png.reserve(png.size() + 4 * 12 + 13 + 16 * 3 + image.size());
   std::vector<std::uint8_t> header;
   PutBigEndian(header, ScreenWidth);
   PutBigEndian(header, ScreenHeight);

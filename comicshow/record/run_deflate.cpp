@@ -186,12 +186,10 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> coun
   return lengths;
 }
 
-RunDeflater::RunDeflater() {
-  // Room for the tokens of a busy picture from the start: growing by doubling would copy
-  // them over and over. Below malloc's threshold for a mapping of its own, which costs a
-  // system call to make and another to free.
-  tokens_.resize(std::size_t{1} << 14);
-}
+RunDeflater::RunDeflater()
+    // Room for the tokens of a busy picture from the start: growing by doubling would copy
+    // them over and over.
+    : tokens_(new std::uint32_t[std::size_t{1} << 15]), tokenRoom_(std::size_t{1} << 15) {}
 
 void RunDeflater::Reset() {
   tokenCount_ = 0;
@@ -203,10 +201,14 @@ void RunDeflater::Reset() {
 }
 
 std::uint32_t* RunDeflater::RoomFor(std::size_t count) {
-  if (tokenCount_ + count > tokens_.size()) {
-    tokens_.resize(std::max(2 * tokens_.size(), tokenCount_ + count));
+  if (tokenCount_ + count > tokenRoom_) {
+    const std::size_t room = std::max(2 * tokenRoom_, tokenCount_ + count);
+    std::unique_ptr<std::uint32_t[]> grown(new std::uint32_t[room]);
+    std::copy_n(tokens_.get(), tokenCount_, grown.get());
+    tokens_ = std::move(grown);
+    tokenRoom_ = room;
   }
-  return tokens_.data() + tokenCount_;
+  return tokens_.get() + tokenCount_;
 }
 
 // A run of one byte: the byte, then copies of the byte before (distance 1) for the rest.
@@ -239,7 +241,7 @@ void RunDeflater::EndRun() {
     *out++ = value;
     ++counts_[value];
   }
-  tokenCount_ = static_cast<std::size_t>(out - tokens_.data());
+  tokenCount_ = static_cast<std::size_t>(out - tokens_.get());
 }
 
 void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
@@ -361,7 +363,7 @@ void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
     const int extraBits = LengthTokenExtraBits[token.symbol];
     if (extraBits > 0) bits.Put(token.extra, extraBits);
   }
-  for (const std::uint32_t token : std::span(tokens_).first(tokenCount_)) {
+  for (const std::uint32_t token : std::span(tokens_.get(), tokenCount_)) {
     const std::uint32_t symbol = token & 0x1FF;
     bits.Put(symbolCode[symbol] | (token >> 9) << codeBits[symbol], tokenBits[symbol]);
   }

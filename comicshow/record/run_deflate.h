@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,9 +37,11 @@ class RunDeflater {
   // Where `count` more tokens go.
   std::uint32_t* RoomFor(std::size_t count);
 
-  // Each token: a literal/length symbol (9 bits) and its extra bits' value above them. The
-  // vector is the room; the tokens are its first tokenCount_.
-  std::vector<std::uint32_t> tokens_;
+  // Each token: a literal/length symbol (9 bits) and its extra bits' value above them; the
+  // first tokenCount_ of tokenRoom_. Left uninitialised: only the pages the tokens reach are
+  // ever touched.
+  std::unique_ptr<std::uint32_t[]> tokens_;
+  std::size_t tokenRoom_ = 0;
   std::size_t tokenCount_ = 0;
   std::array<std::uint32_t, 286> counts_{};  // per literal/length symbol
   int runValue_ = -1;                  // the byte of the run going on (-1: none yet)
