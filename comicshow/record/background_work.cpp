@@ -52,9 +52,9 @@ void BackgroundWork::Finish() {
     std::lock_guard guard(lock_);
     stopping_ = true;
   }
-  // The thread is busy with the jobs or asleep with none left: only then does it need waking.
   changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  // The thread ends by itself after the last job, while the caller goes on; the destructor's
+  // join then seldom waits.
   Wait();
 }
 

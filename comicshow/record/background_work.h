@@ -28,8 +28,7 @@ class BackgroundWork {
   bool Busy();
   // Waits until every job given has finished; rethrows what one threw.
   void Wait();
-  // As Wait, and ends the thread with the last job (no more may be given): the one wake-up
-  // this takes is the caller's at the thread's end.
+  // As Wait, and the thread ends after the last job (no more may be given).
   void Finish();
 
  private:

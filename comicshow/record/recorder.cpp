@@ -49,8 +49,9 @@ void Recorder::ScreenDone(std::string_view name, const Screen& screen) {
 
 void Recorder::ToneStarted(std::int64_t startSample) {
   // Handing work on wakes its thread, which costs the show more than copying the tones does:
-  // the pieces are a quarter of a second or more, one at a time.
-  if (startSample - soundHandedOn_ >= SampleRateHz / 4 && !work_.Busy()) RenderSoundSoFar();
+  // the pieces are three quarters of a second or more, one at a time (a quarter measured
+  // slower in the starfield, a second and a half left more to render at the end).
+  if (startSample - soundHandedOn_ >= SampleRateHz * 3 / 4 && !work_.Busy()) RenderSoundSoFar();
 }
 
 void Recorder::RenderSoundSoFar() {

@@ -232,8 +232,8 @@ void RunDeflater::EndRun() {
     if (rest - length > 0 && rest - length < MinMatch) length = rest - MinMatch;
     const int code = LengthCodes[length];
     const auto symbol = static_cast<std::uint32_t>(257 + code);
-    *out++ = symbol | static_cast<std::uint32_t>(length - LengthBase[static_cast<std::size_t>(code)])
-                          << 9;
+    *out++ = symbol |
+             static_cast<std::uint32_t>(length - LengthBase[static_cast<std::size_t>(code)]) << 9;
     ++counts_[symbol];
     rest -= length;
   }

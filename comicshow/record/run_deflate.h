@@ -6,8 +6,8 @@
 // and it writes them in one block of Huffman codes fitted to the picture.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,7 +44,7 @@ class RunDeflater {
   std::size_t tokenRoom_ = 0;
   std::size_t tokenCount_ = 0;
   std::array<std::uint32_t, 286> counts_{};  // per literal/length symbol
-  int runValue_ = -1;                  // the byte of the run going on (-1: none yet)
+  int runValue_ = -1;                        // the byte of the run going on (-1: none yet)
   std::size_t runLength_ = 0;
   std::uint64_t adlerA_ = 1;  // the check's two sums
   std::uint64_t adlerB_ = 0;
