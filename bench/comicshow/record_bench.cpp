@@ -81,10 +81,12 @@ int main(int argc, char** argv) {
   const double recorded = Median(recording);
   std::printf("comicshow, exec to exit, median of %d in turn:\n", runs);
   std::printf("  --version %.2f ms\n", Median(version));
-  std::printf("  --headless %.2f ms, --headless --record %.2f ms (%.2fx)\n", plain, recorded,
-              recorded / plain);
+  // The cost above the headless run as well as the ratio: the headless run's own time moves
+  // by as much as a fifth between builds with where the linker puts the drawing loop.
+  std::printf("  --headless %.2f ms, --headless --record %.2f ms (+%.2f ms, %.2fx)\n", plain,
+              recorded, recorded - plain, recorded / plain);
   const double recordedAgain = Median(rerecording);
-  std::printf("  --headless --record again into the same directory %.2f ms (%.2fx)\n",
-              recordedAgain, recordedAgain / plain);
+  std::printf("  --headless --record again into the same directory %.2f ms (+%.2f ms, %.2fx)\n",
+              recordedAgain, recordedAgain - plain, recordedAgain / plain);
   return 0;
 }

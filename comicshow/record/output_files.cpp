@@ -23,9 +23,10 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
   return fd;
 }
 
-// Whether what is at path takes writing now, changing nothing: 0 or the open's errno.
+// Whether what is at path takes writing now, changing nothing: 0 or the open's errno. Closed
+// at once, so left non-blocking.
 int RefusesWriting(const std::string& path) {
-  const int fd = OpenWithoutWaiting(path, 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;

@@ -186,10 +186,13 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> coun
   return lengths;
 }
 
+// Room for the tokens of a busy picture from the start (the comic takes 22,402), as growing
+// by doubling would copy them over and over; and below malloc's threshold for a mapping of
+// its own, which costs a system call to make and another to free.
+constexpr std::size_t TokenRoom = 24 * 1024;
+
 RunDeflater::RunDeflater()
-    // Room for the tokens of a busy picture from the start: growing by doubling would copy
-    // them over and over.
-    : tokens_(new std::uint32_t[std::size_t{1} << 15]), tokenRoom_(std::size_t{1} << 15) {}
+    : tokens_(new std::uint32_t[TokenRoom]), tokenRoom_(TokenRoom) {}
 
 void RunDeflater::Reset() {
   tokenCount_ = 0;
