@@ -24,7 +24,7 @@ run_packages=(
   libx11-dev            # comicshow asks the X server for its window's real size
   libfreetype-dev       # rasterises the VGA/EGA ROM font outlines at build time
   libpng-dev            # PNG screenshots, recordings and icons
-  zlib1g-dev            # compression: libpng's, and comicshow's recorded PNGs
+  zlib1g-dev            # compression: libpng's; the CRC of comicshow's recorded PNGs
   fonts-pc              # IBM VGA 9x16 / EGA 8x14 ROM font outlines
 )
 
