@@ -100,7 +100,7 @@ class SpeakerTrack {
 // Renders a whole track from sample 0 to `endSample`.
 std::vector<std::int16_t> RenderTrack(SpeakerTrack& track, std::int64_t endSample);
 
-// A copy of a track as it stands (it may leave out tones that end before `endSample`), and
+// A copy of a track as it stands (without the tones a recording has rendered already), and
 // the sample up to which its sound is final: every tone still to come starts at or after it.
 struct SoundSoFar {
   SpeakerTrack track;
