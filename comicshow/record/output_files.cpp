@@ -55,6 +55,35 @@ int CreateBeside(const std::string& path, std::string& created) {
   return -1;  // errno is EEXIST
 }
 
+// An unnamed file in path's folder, named only when it is finished (NameBeside), so that a
+// run killed while it writes leaves nothing behind: the descriptor, or -1 where the folder's
+// file system makes none or the process could not name one afterwards (no /proc).
+int CreateUnnamedBeside(const std::string& path) {
+  static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+  if (!canName) return -1;
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the unnamed file of fd a hidden name of its own beside path, as CreateBeside would
+// have: 0, or the errno that stopped it.
+int NameBeside(int fd, const std::string& path, std::string& named) {
+  const fs::path name(path);
+  const std::string hidden = "." + name.filename().string() + "." + std::to_string(::getpid());
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    named = (name.parent_path() / (hidden + "." + std::to_string(tries))).string();
+    if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  named.clear();
+  return error;
+}
+
 std::string InWords(int errnoValue) {
   if (errnoValue == ENXIO) return "not a regular file (a named pipe that nobody reads)";
   return std::strerror(errnoValue);
@@ -118,7 +147,9 @@ int RecordFile::Open(const std::string& path) {
   } else {
     // A file that may not be written is not replaced by one that is.
     if (plainFile && ::access(path.c_str(), W_OK) != 0) return errno;
-    fd = CreateBeside(path, newPath_);
+    fd = CreateUnnamedBeside(path);
+    unnamed_ = fd >= 0;
+    if (!unnamed_) fd = CreateBeside(path, newPath_);
     const int makeErrno = errno;
     if (fd >= 0 && plainFile) ::fchmod(fd, atName.st_mode & 0777);
     if (fd < 0) {
@@ -136,6 +167,7 @@ int RecordFile::Open(const std::string& path) {
     ::close(fd);
     if (!newPath_.empty()) ::unlink(newPath_.c_str());
     newPath_.clear();
+    unnamed_ = false;
     return error;
   }
   return 0;
@@ -143,7 +175,15 @@ int RecordFile::Open(const std::string& path) {
 
 int RecordFile::Finish() {
   int error = 0;
-  if (stream_ && std::fclose(stream_.release()) != 0) error = errno;
+  if (stream_ && unnamed_) {
+    // Named even when its writing failed: a partial file goes in place as a named one would.
+    if (std::fflush(stream_.get()) != 0) error = errno;
+    if (const int naming = NameBeside(::fileno(stream_.get()), path_, newPath_); naming != 0) {
+      if (error == 0) error = naming;
+    }
+    unnamed_ = false;
+  }
+  if (stream_ && std::fclose(stream_.release()) != 0 && error == 0) error = errno;
   // What is at the name goes just before the rename: on ext4 a rename over an existing file
   // makes the file system write the new file's data out first (auto_da_alloc), which made a
   // recording made again 1.5 ms slower than a first one. The name is missing for a moment

@@ -22,8 +22,10 @@ std::string WhyNotWritable(const std::string& path, bool nameOnly = false);
 // nullptr with errno when it cannot be opened.
 std::FILE* OpenTraceFile(const std::string& path);
 
-// A recorded file, written under a new name in the same folder and renamed over path when
-// it is finished. A device or a named pipe at path is written itself.
+// A recorded file, written as a new file in the same folder, unnamed while it is written where
+// the file system allows (a run killed meanwhile leaves nothing) and under a hidden name
+// elsewhere, and renamed over path when it is finished. A device or a named pipe at path is
+// written itself.
 class RecordFile {
  public:
   // 0 or the errno that stopped it (EISDIR for a folder at path).
@@ -41,7 +43,8 @@ class RecordFile {
   };
   std::unique_ptr<std::FILE, Closer> stream_;  // the only owner: a RecordFile is not copied
   std::string path_;
-  std::string newPath_;  // empty when path_ itself is written
+  std::string newPath_;   // the new file's name; empty when path_ itself is written
+  bool unnamed_ = false;  // the new file has no name yet
 };
 
 }  // namespace comicshow

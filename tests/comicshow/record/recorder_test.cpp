@@ -96,5 +96,20 @@ TEST(RecordedRun, TheSoundIntoANamedPipeIsTheBytesOfTheFile) {
   EXPECT_EQ(testsupport::ReadBytes(copy), testsupport::ReadBytes(directory / "file" / "show.wav"));
 }
 
+// A long recording killed while its sound is being written (headless takes no signals) leaves
+// no half-written file behind: the files being written have no name until they are finished.
+TEST(RecordedRun, ARecordingKilledWhileItWritesLeavesNoHiddenFile) {
+  const fs::path directory = testsupport::ScratchDirectory("killed");
+  // 10,000 loop tones are over half an hour of sound: seconds of writing it.
+  const harness::ProcessResult result = RunCommand(
+      Command({"--headless", "--record", (directory / "out").string(), "--tones", "10000"}) +
+      " & show=$!; sleep 0.2; kill -KILL $show; wait $show; echo $?");
+  ASSERT_EQ(result.standardOutput, "137\n") << "the run ended before it was killed";
+  ASSERT_TRUE(fs::is_directory(directory / "out"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory / "out")) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace comicshow
