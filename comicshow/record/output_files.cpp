@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace comicshow {
@@ -41,18 +42,36 @@ int FolderRefuses(const std::string& path) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-// Creates a hidden file of its own in path's folder, named after it, and tells its name: the
-// descriptor, or -1 with errno.
-int CreateBeside(const std::string& path, std::string& created) {
+// Puts a new file under a hidden name of its own in path's folder, named after it: make(name)
+// is true once it has, false with errno when it has not (EEXIST: the name is taken, try the
+// next). Returns 0 and the name, or the errno that stopped it.
+int HideBeside(const std::string& path, const std::function<bool(const std::string&)>& make,
+               std::string& named) {
   const fs::path name(path);
   const std::string hidden = "." + name.filename().string() + "." + std::to_string(::getpid());
   for (int tries = 0; tries < 100; ++tries) {
-    created = (name.parent_path() / (hidden + "." + std::to_string(tries))).string();
-    const int fd =
-        ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    named = (name.parent_path() / (hidden + "." + std::to_string(tries))).string();
+    if (make(named)) return 0;
+    if (errno != EEXIST) break;
   }
-  return -1;  // errno is EEXIST
+  const int error = errno;
+  named.clear();
+  return error;
+}
+
+// Creates a hidden file of its own beside path and tells its name: the descriptor, or -1
+// with errno.
+int CreateBeside(const std::string& path, std::string& created) {
+  int fd = -1;
+  const int error = HideBeside(
+      path,
+      [&](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd >= 0;
+      },
+      created);
+  if (error != 0) errno = error;
+  return fd;
 }
 
 // An unnamed file in path's folder, named only when it is finished (NameBeside), so that a
@@ -66,22 +85,16 @@ int CreateUnnamedBeside(const std::string& path) {
   return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-// Gives the unnamed file of fd a hidden name of its own beside path, as CreateBeside would
-// have: 0, or the errno that stopped it.
+// Gives the unnamed file of fd a hidden name beside path, as CreateBeside would have made it:
+// 0, or the errno that stopped it.
 int NameBeside(int fd, const std::string& path, std::string& named) {
-  const fs::path name(path);
-  const std::string hidden = "." + name.filename().string() + "." + std::to_string(::getpid());
   const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
-  for (int tries = 0; tries < 100; ++tries) {
-    named = (name.parent_path() / (hidden + "." + std::to_string(tries))).string();
-    if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return 0;
-    }
-    if (errno != EEXIST) break;
-  }
-  const int error = errno;
-  named.clear();
-  return error;
+  return HideBeside(
+      path,
+      [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      },
+      named);
 }
 
 std::string InWords(int errnoValue) {
