@@ -221,11 +221,16 @@ void RunDeflater::EndRun() {
   const std::uint64_t n = runLength_;
   runLength_ = 0;
   // Adler-32 over n bytes of value v: A grows by n v, and B by the n values A takes on the
-  // way, n A + v n (n + 1) / 2. At most 2^18 bytes of at most 255: well within 64 bits.
-  adlerB_ = (adlerB_ + n * adlerA_ + value * (n * (n + 1) / 2)) % AdlerModulus;
-  adlerA_ = (adlerA_ + n * value) % AdlerModulus;
-  // At most a literal, a match per 258 bytes and two literals for a tail.
-  std::uint32_t* out = RoomFor(3 + n / MaxMatch);
+  // way, n A + v n (n + 1) / 2; each product taken modulo the check's modulus first, so that
+  // no run is too long for 64 bits.
+  const std::uint64_t nModulo = n % AdlerModulus;
+  const std::uint64_t triangle = n % 2 == 0 ? (n / 2 % AdlerModulus) * ((n + 1) % AdlerModulus)
+                                            : nModulo * ((n + 1) / 2 % AdlerModulus);
+  adlerB_ = (adlerB_ + nModulo * adlerA_ + value * (triangle % AdlerModulus)) % AdlerModulus;
+  adlerA_ = (adlerA_ + nModulo * value) % AdlerModulus;
+  // A literal, a match per 258 bytes, one more where a tail of one or two is avoided, and up
+  // to two literals for a tail: room for a few more than that.
+  std::uint32_t* out = RoomFor(5 + n / MaxMatch);
   *out++ = value;
   ++counts_[value];
   std::uint64_t rest = n - 1;
