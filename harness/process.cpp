@@ -72,6 +72,12 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+std::string ShellCommand(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string command = Quote(program);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  return command;
+}
+
 SocketChild StartOnSocketPair(std::vector<std::string> argv, const std::string& directory) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {

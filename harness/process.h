@@ -33,6 +33,8 @@ struct ProcessResult {
 ProcessResult RunCommand(const std::string& command);
 // `text` quoted for the shell.
 std::string Quote(const std::string& text);
+// The shell's command line for program with these arguments, each quoted.
+std::string ShellCommand(const std::string& program, const std::vector<std::string>& arguments);
 
 // Makes path a device like /dev/full (every write fails with ENOSPC): a full disk under a
 // name of its own, which an output written beside its name and renamed over it cannot

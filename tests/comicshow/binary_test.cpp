@@ -21,15 +21,12 @@
 namespace comicshow {
 namespace {
 
-using harness::Quote;
 using harness::RunCommand;
 
 const std::string Binary = COMICSHOW_BINARY;
 
 std::string Command(const std::vector<std::string>& arguments) {
-  std::string command = Quote(Binary);
-  for (const std::string& argument : arguments) command += " " + Quote(argument);
-  return command;
+  return harness::ShellCommand(Binary, arguments);
 }
 
 struct CommandLineCase {

@@ -40,9 +40,7 @@ TEST(BackgroundWork, DoesItsJobsInOrderAndPassesOnWhatOneThrew) {
 }
 
 std::string Command(const std::vector<std::string>& arguments) {
-  std::string command = Quote(COMICSHOW_BINARY);
-  for (const std::string& argument : arguments) command += " " + Quote(argument);
-  return command;
+  return harness::ShellCommand(COMICSHOW_BINARY, arguments);
 }
 
 // A picture that cannot be written is told at the end, in one line with its reason; no later
