@@ -287,14 +287,18 @@ SpeakerTrack SpeakerTrack::From(std::int64_t sample) const {
   return copy;
 }
 
-std::span<const std::int16_t> SoundTape::Render(SoundSoFar sound) {
+void SoundTape::Render(SoundSoFar sound,
+                       const std::function<void(std::span<const std::int16_t>)>& take) {
   SpeakerTrack& track = sound.track;
   if (rendered_) track.ContinueFrom(*rendered_);
-  piece_.resize(
-      static_cast<std::size_t>(std::max<std::int64_t>(sound.endSample - track.Position(), 0)));
-  track.Render(piece_.data(), piece_.size());
+  chunk_.resize(ChunkSamples);
+  while (track.Position() < sound.endSample) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(sound.endSample - track.Position(), ChunkSamples));
+    track.Render(chunk_.data(), count);
+    take(std::span(chunk_).first(count));
+  }
   rendered_ = std::move(track);
-  return piece_;
 }
 
 }  // namespace comicshow

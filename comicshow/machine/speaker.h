@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -113,13 +114,18 @@ struct SoundSoFar {
 // are the samples one render of the whole track would give.
 class SoundTape {
  public:
-  // Renders on from where the last piece ended (sample 0 at first) to `sound.endSample`;
-  // `sound` is no older than the last piece's. The piece stays until the next call.
-  std::span<const std::int16_t> Render(SoundSoFar sound);
+  // The most samples handed on at once: a buffer this size is used over and over, never one
+  // so large that it would be a mapping of its own, made and freed by system calls.
+  static constexpr std::size_t ChunkSamples = 32768;
+
+  // Renders on from where the last piece ended (sample 0 at first) to `sound.endSample`,
+  // handing the samples to `take` a chunk at a time (each valid for that call only); `sound`
+  // is no older than the last piece's.
+  void Render(SoundSoFar sound, const std::function<void(std::span<const std::int16_t>)>& take);
 
  private:
   std::optional<SpeakerTrack> rendered_;
-  std::vector<std::int16_t> piece_;
+  std::vector<std::int16_t> chunk_;
 };
 
 }  // namespace comicshow

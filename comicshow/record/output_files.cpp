@@ -85,16 +85,17 @@ int CreateUnnamedBeside(const std::string& path) {
   return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
+// Gives the unnamed file of fd the name `name`, if nothing has it: false with errno if not.
+bool NameUnnamed(int fd, const std::string& name) {
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Gives the unnamed file of fd a hidden name beside path, as CreateBeside would have made it:
 // 0, or the errno that stopped it.
 int NameBeside(int fd, const std::string& path, std::string& named) {
-  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
   return HideBeside(
-      path,
-      [&](const std::string& name) {
-        return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-      },
-      named);
+      path, [&](const std::string& name) { return NameUnnamed(fd, name); }, named);
 }
 
 std::string InWords(int errnoValue) {
@@ -150,6 +151,7 @@ int RecordFile::Open(const std::string& path) {
   struct stat atName {};
   const bool named = ::lstat(path.c_str(), &atName) == 0;
   if (!named && errno != ENOENT) return errno;
+  nameWasFree_ = !named;
   const bool plainFile = named && S_ISREG(atName.st_mode);
   int fd = -1;
   if (named && S_ISDIR(atName.st_mode)) return EISDIR;
@@ -189,10 +191,15 @@ int RecordFile::Open(const std::string& path) {
 int RecordFile::Finish() {
   int error = 0;
   if (stream_ && unnamed_) {
-    // Named even when its writing failed: a partial file goes in place as a named one would.
     if (std::fflush(stream_.get()) != 0) error = errno;
-    if (const int naming = NameBeside(::fileno(stream_.get()), path_, newPath_); naming != 0) {
-      if (error == 0) error = naming;
+    // Where nothing had the name when the file was begun, it takes the name at once (a link
+    // made fails rather than replace what may have come there since); elsewhere it is named
+    // beside it, even when its writing failed, to go in place as a named one would.
+    const int fd = ::fileno(stream_.get());
+    if (error != 0 || !nameWasFree_ || !NameUnnamed(fd, path_)) {
+      if (const int naming = NameBeside(fd, path_, newPath_); naming != 0 && error == 0) {
+        error = naming;
+      }
     }
     unnamed_ = false;
   }

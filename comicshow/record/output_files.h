@@ -24,8 +24,8 @@ std::FILE* OpenTraceFile(const std::string& path);
 
 // A recorded file, written as a new file in the same folder, unnamed while it is written where
 // the file system allows (a run killed meanwhile leaves nothing) and under a hidden name
-// elsewhere, and renamed over path when it is finished. A device or a named pipe at path is
-// written itself.
+// elsewhere, and put at path when it is finished: linked there where the name is free, renamed
+// over what has it otherwise. A device or a named pipe at path is written itself.
 class RecordFile {
  public:
   // 0 or the errno that stopped it (EISDIR for a folder at path).
@@ -43,8 +43,9 @@ class RecordFile {
   };
   std::unique_ptr<std::FILE, Closer> stream_;  // the only owner: a RecordFile is not copied
   std::string path_;
-  std::string newPath_;   // the new file's name; empty when path_ itself is written
-  bool unnamed_ = false;  // the new file has no name yet
+  std::string newPath_;       // the new file's name; empty when path_ itself is written
+  bool unnamed_ = false;      // the new file has no name yet
+  bool nameWasFree_ = false;  // nothing was at path when the file was begun
 };
 
 }  // namespace comicshow

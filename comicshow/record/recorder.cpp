@@ -33,8 +33,9 @@ Recorder::Recorder(std::string directory, std::function<SoundSoFar(std::int64_t)
 }
 
 void Recorder::ScreenDone(std::string_view name, const Screen& screen) {
-  // Encoded now, from the screen as it stands (the show draws on at once); the file is
-  // written after the sound before it.
+  // The sound so far first, to be rendered while the picture is encoded here, from the screen
+  // as it stands (the show draws on at once).
+  RenderSoundSoFar();
   work_.Add(
       [this, png = EncodeScreenPng(screen), path = PathIn(directory_, std::string(name) + ".png")] {
         if (!failedPicture_.empty()) return;
@@ -44,7 +45,6 @@ void Recorder::ScreenDone(std::string_view name, const Screen& screen) {
           pictureError_ = errno;
         }
       });
-  RenderSoundSoFar();
 }
 
 void Recorder::ToneStarted(std::int64_t startSample) {
@@ -57,8 +57,10 @@ void Recorder::ToneStarted(std::int64_t startSample) {
 void Recorder::RenderSoundSoFar() {
   SoundSoFar sound = sound_(soundHandedOn_);
   soundHandedOn_ = sound.endSample;
-  work_.Add(
-      [this, sound = std::move(sound)]() mutable { wav_.Add(tape_.Render(std::move(sound))); });
+  work_.Add([this, sound = std::move(sound)]() mutable {
+    tape_.Render(std::move(sound),
+                 [this](std::span<const std::int16_t> samples) { wav_.Add(samples); });
+  });
 }
 
 int Recorder::AtEnd(int exitCode) {

@@ -25,6 +25,11 @@ constexpr std::array<int, 19> CodeLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5
                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
 constexpr int MaxCodeBits = 15;
 constexpr std::uint64_t AdlerModulus = 65521;
+// Adler-32's two sums are kept whole, not reduced by the modulus, until this many bytes have
+// been counted into them: a run of up to as many more takes them past it by at most that, so
+// A stays below 65521 + 255 * 2^25 < 2^33 and B grows by less than 2^25 * 2^33 = 2^58, far
+// from overflowing 64 bits. A run no longer than this is counted in three products.
+constexpr std::uint64_t AdlerBatch = std::uint64_t{1} << 24;
 constexpr int MaxCodeLengthBits = 7;
 
 // The symbol index (0-28 for 257-285) of each match length.
@@ -190,8 +195,7 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> coun
 // its own, which costs a system call to make and another to free.
 constexpr std::size_t TokenRoom = 24 * 1024;
 
-RunDeflater::RunDeflater()
-    : tokens_(new std::uint32_t[TokenRoom]), tokenRoom_(TokenRoom) {}
+RunDeflater::RunDeflater() : tokens_(new Token[TokenRoom]), tokenRoom_(TokenRoom) {}
 
 void RunDeflater::Reset() {
   tokenCount_ = 0;
@@ -200,12 +204,13 @@ void RunDeflater::Reset() {
   runLength_ = 0;
   adlerA_ = 1;
   adlerB_ = 0;
+  unreduced_ = 0;
 }
 
-std::uint32_t* RunDeflater::RoomFor(std::size_t count) {
+RunDeflater::Token* RunDeflater::RoomFor(std::size_t count) {
   if (tokenCount_ + count > tokenRoom_) {
     const std::size_t room = std::max(2 * tokenRoom_, tokenCount_ + count);
-    std::unique_ptr<std::uint32_t[]> grown(new std::uint32_t[room]);
+    std::unique_ptr<Token[]> grown(new Token[room]);
     std::copy_n(tokens_.get(), tokenCount_, grown.get());
     tokens_ = std::move(grown);
     tokenRoom_ = room;
@@ -213,89 +218,138 @@ std::uint32_t* RunDeflater::RoomFor(std::size_t count) {
   return tokens_.get() + tokenCount_;
 }
 
-// A run of one byte: the byte, then copies of the byte before (distance 1) for the rest.
-void RunDeflater::EndRun() {
-  if (runValue_ < 0 || runLength_ == 0) return;
-  const auto value = static_cast<std::uint8_t>(runValue_);
-  const std::uint64_t n = runLength_;
-  runLength_ = 0;
+void RunDeflater::ReduceCheck() {
+  adlerA_ %= AdlerModulus;
+  adlerB_ %= AdlerModulus;
+  unreduced_ = 0;
+}
+
+// A run of n bytes of one value: the byte, then copies of the byte before (distance 1) for
+// the rest, into room made beforehand. Most runs are a few bytes: those take a branch or two.
+inline RunDeflater::Token* RunDeflater::PutRun(Token* out, std::uint8_t value, std::uint64_t n) {
   // Adler-32 over n bytes of value v: A grows by n v, and B by the n values A takes on the
-  // way, n A + v n (n + 1) / 2; each product taken modulo the check's modulus first, so that
-  // no run is too long for 64 bits.
-  const std::uint64_t nModulo = n % AdlerModulus;
-  const std::uint64_t triangle = n % 2 == 0 ? (n / 2 % AdlerModulus) * ((n + 1) % AdlerModulus)
-                                            : nModulo * ((n + 1) / 2 % AdlerModulus);
-  adlerB_ = (adlerB_ + nModulo * adlerA_ + value * (triangle % AdlerModulus)) % AdlerModulus;
-  adlerA_ = (adlerA_ + nModulo * value) % AdlerModulus;
-  // A literal, a match per 258 bytes, one more where a tail of one or two is avoided, and up
-  // to two literals for a tail: room for a few more than that.
-  std::uint32_t* out = RoomFor(5 + n / MaxMatch);
+  // way, n A + v n (n + 1) / 2.
+  if (n <= AdlerBatch) {
+    adlerB_ += n * adlerA_ + value * (n * (n + 1) / 2);
+    adlerA_ += n * value;
+    unreduced_ += n;
+    if (unreduced_ >= AdlerBatch) ReduceCheck();
+  } else {
+    CountLongRun(value, n);
+  }
   *out++ = value;
   ++counts_[value];
-  std::uint64_t rest = n - 1;
+  if (n <= MinMatch) {
+    // One or two copies more: literals, as no match is that short.
+    for (std::uint64_t rest = n - 1; rest > 0; --rest) *out++ = value;
+    counts_[value] += static_cast<std::uint32_t>(n - 1);
+    return out;
+  }
+  if (n - 1 <= MaxMatch) return PutMatch(out, static_cast<int>(n - 1));
+  return PutMatches(out, value, n - 1);
+}
+
+// A match of 3-258 bytes at distance 1.
+inline RunDeflater::Token* RunDeflater::PutMatch(Token* out, int length) {
+  const int code = LengthCodes[static_cast<std::size_t>(length)];
+  const int symbol = 257 + code;
+  *out++ = static_cast<Token>(symbol | (length - LengthBase[static_cast<std::size_t>(code)]) << 9);
+  ++counts_[static_cast<std::size_t>(symbol)];
+  return out;
+}
+
+RunDeflater::Token* RunDeflater::PutMatches(Token* out, std::uint8_t value, std::uint64_t rest) {
   while (rest >= MinMatch) {
     std::uint64_t length = std::min<std::uint64_t>(rest, MaxMatch);
     // Leave no tail of one or two, which only literals could carry.
     if (rest - length > 0 && rest - length < MinMatch) length = rest - MinMatch;
-    const int code = LengthCodes[length];
-    const auto symbol = static_cast<std::uint32_t>(257 + code);
-    *out++ = symbol |
-             static_cast<std::uint32_t>(length - LengthBase[static_cast<std::size_t>(code)]) << 9;
-    ++counts_[symbol];
+    out = PutMatch(out, static_cast<int>(length));
     rest -= length;
   }
   for (; rest > 0; --rest) {
     *out++ = value;
     ++counts_[value];
   }
+  return out;
+}
+
+void RunDeflater::CountLongRun(std::uint8_t value, std::uint64_t n) {
+  // Too long for the sums kept whole: each product taken modulo the check's modulus first.
+  ReduceCheck();
+  const std::uint64_t nModulo = n % AdlerModulus;
+  const std::uint64_t triangle = n % 2 == 0 ? (n / 2 % AdlerModulus) * ((n + 1) % AdlerModulus)
+                                            : nModulo * ((n + 1) / 2 % AdlerModulus);
+  adlerB_ = (adlerB_ + nModulo * adlerA_ + value * (triangle % AdlerModulus)) % AdlerModulus;
+  adlerA_ = (adlerA_ + nModulo * value) % AdlerModulus;
+}
+
+namespace {
+
+// Eight bytes from at, the first in the lowest bits.
+std::uint64_t LoadWord(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The top bit of each byte of word that is not zero, and no other bit.
+std::uint64_t NonZeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return (((word & Low7) + Low7) | word) & ~Low7;
+}
+
+}  // namespace
+
+void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const std::uint8_t* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  // A run gives at most as many tokens as it has bytes; the one going on, its literal and up
+  // to two matches and two literals more.
+  Token* out = RoomFor(size + 6 + runLength_ / MaxMatch);
+  // The run going on: its value, where in these bytes it began (0 also for one begun before
+  // them), and its bytes before them.
+  int value = runValue_;
+  std::size_t runStart = 0;
+  std::uint64_t carried = runLength_;
+  constexpr std::uint64_t EveryByte = 0x0101010101010101ULL;
+  std::uint64_t pattern = EveryByte * static_cast<std::uint8_t>(value);  // eight of value
+  const auto endRunAt = [&](std::size_t at) {
+    if (value >= 0) out = PutRun(out, static_cast<std::uint8_t>(value), carried + (at - runStart));
+    carried = 0;
+    runStart = at;
+    value = data[at];
+    pattern = EveryByte * data[at];
+  };
+  if (data[0] != value) endRunAt(0);
+  // A word at a time: one all of the run's value goes on with it; in any other, the runs end
+  // where a byte differs from the one before it.
+  std::size_t at = 1;
+  for (; at + 8 <= size; at += 8) {
+    const std::uint64_t word = LoadWord(data + at);
+    if (word == pattern) continue;
+    for (std::uint64_t ends = NonZeroBytes(word ^ (word << 8 | data[at - 1])); ends != 0;
+         ends &= ends - 1) {
+      endRunAt(at + static_cast<std::size_t>(std::countr_zero(ends)) / 8);
+    }
+  }
+  for (; at < size; ++at) {
+    if (data[at] != data[at - 1]) endRunAt(at);
+  }
+  runValue_ = value;
+  runLength_ = static_cast<std::size_t>(carried + (size - runStart));
   tokenCount_ = static_cast<std::size_t>(out - tokens_.get());
 }
 
-void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* at = bytes.data();
-  const std::uint8_t* const end = at + bytes.size();
-  while (at < end) {
-    if (*at != runValue_) {
-      if (runLength_ == 1) {
-        // Half the runs of a picture are single bytes: their literal and check done here.
-        const std::uint8_t value = static_cast<std::uint8_t>(runValue_);
-        adlerA_ += value;
-        if (adlerA_ >= AdlerModulus) adlerA_ -= AdlerModulus;
-        adlerB_ += adlerA_;
-        if (adlerB_ >= AdlerModulus) adlerB_ -= AdlerModulus;
-        *RoomFor(1) = value;
-        ++tokenCount_;
-        ++counts_[value];
-        runLength_ = 0;
-      } else {
-        EndRun();
-      }
-      runValue_ = *at;
-    }
-    // The run goes on a word at a time while all eight bytes are its byte; in the first word
-    // that differs, the first byte that does.
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<std::uint8_t>(runValue_);
-    const std::uint8_t* scan = at;
-    bool ended = false;
-    while (end - scan >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, scan, 8);
-      if (const std::uint64_t differs = word ^ pattern; differs != 0) {
-        scan += std::endian::native == std::endian::little ? std::countr_zero(differs) / 8
-                                                           : std::countl_zero(differs) / 8;
-        ended = true;
-        break;
-      }
-      scan += 8;
-    }
-    while (!ended && scan < end && *scan == runValue_) ++scan;
-    runLength_ += static_cast<std::size_t>(scan - at);
-    at = scan;
-  }
-}
-
 void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
-  EndRun();
+  if (runValue_ >= 0 && runLength_ > 0) {
+    Token* end = PutRun(RoomFor(5 + runLength_ / MaxMatch), static_cast<std::uint8_t>(runValue_),
+                        runLength_);
+    tokenCount_ = static_cast<std::size_t>(end - tokens_.get());
+    runLength_ = 0;
+  }
+  ReduceCheck();
   std::vector<std::uint32_t> literalCounts(counts_.begin(), counts_.end());
   literalCounts[EndOfBlock] = 1;
   const std::vector<std::uint8_t> literalLengths = LimitedCodeLengths(literalCounts, MaxCodeBits);
@@ -370,7 +424,7 @@ void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
     const int extraBits = LengthTokenExtraBits[token.symbol];
     if (extraBits > 0) bits.Put(token.extra, extraBits);
   }
-  for (const std::uint32_t token : std::span(tokens_.get(), tokenCount_)) {
+  for (const Token token : std::span(tokens_.get(), tokenCount_)) {
     const std::uint32_t symbol = token & 0x1FF;
     bits.Put(symbolCode[symbol] | (token >> 9) << codeBits[symbol], tokenBits[symbol]);
   }

@@ -33,21 +33,31 @@ class RunDeflater {
   void Finish(std::vector<std::uint8_t>& out);
 
  private:
-  void EndRun();
-  // Where `count` more tokens go.
-  std::uint32_t* RoomFor(std::size_t count);
+  // A literal/length symbol (9 bits) and its extra bits' value (at most 5) above them.
+  using Token = std::uint16_t;
 
-  // Each token: a literal/length symbol (9 bits) and its extra bits' value above them; the
-  // first tokenCount_ of tokenRoom_. Left uninitialised: only the pages the tokens reach are
-  // ever touched.
-  std::unique_ptr<std::uint32_t[]> tokens_;
+  // Puts the tokens of a run of n bytes of value at out, counts them and the check; where
+  // they end.
+  Token* PutRun(Token* out, std::uint8_t value, std::uint64_t n);
+  Token* PutMatch(Token* out, int length);
+  Token* PutMatches(Token* out, std::uint8_t value, std::uint64_t rest);
+  void CountLongRun(std::uint8_t value, std::uint64_t n);
+  // Takes the check's sums modulo its modulus.
+  void ReduceCheck();
+  // Where `count` more tokens go.
+  Token* RoomFor(std::size_t count);
+
+  // The tokens so far, the first tokenCount_ of tokenRoom_. Left uninitialised: only the
+  // pages the tokens reach are ever touched.
+  std::unique_ptr<Token[]> tokens_;
   std::size_t tokenRoom_ = 0;
   std::size_t tokenCount_ = 0;
   std::array<std::uint32_t, 286> counts_{};  // per literal/length symbol
   int runValue_ = -1;                        // the byte of the run going on (-1: none yet)
   std::size_t runLength_ = 0;
-  std::uint64_t adlerA_ = 1;  // the check's two sums
+  std::uint64_t adlerA_ = 1;  // the check's two sums, reduced now and then
   std::uint64_t adlerB_ = 0;
+  std::uint64_t unreduced_ = 0;  // bytes counted into them since they were last reduced
 };
 
 }  // namespace comicshow

@@ -102,9 +102,16 @@ std::optional<int> WavWriter::Finish() {
     const std::array<std::uint8_t, HeaderBytes> header = Header(sampleCount_);
     std::FILE* stream = file_.Stream();
     errno = 0;
-    if (seekable_ ? std::fseek(stream, 0, SEEK_SET) != 0 : false) Fail();
-    if (!error_ && std::fwrite(header.data(), 1, header.size(), stream) != header.size()) Fail();
-    if (!error_ && !seekable_) Write(waiting_);
+    if (seekable_) {
+      // Into its place at the start, in one call (the stream holds nothing unwritten).
+      if (!error_ && ::pwrite(::fileno(stream), header.data(), header.size(), 0) !=
+                         static_cast<ssize_t>(header.size())) {
+        Fail();
+      }
+    } else {
+      if (!error_ && std::fwrite(header.data(), 1, header.size(), stream) != header.size()) Fail();
+      if (!error_) Write(waiting_);
+    }
   }
   errno = 0;
   if (const int error = file_.Finish(); error != 0 && !error_) error_ = error;

@@ -178,8 +178,10 @@ TEST(SoundTape, PiecesCutAnywhereAreOneRender) {
     std::vector<std::int16_t> samples;
     std::int64_t handedOn = 0;
     auto takePiece = [&](std::int64_t finalUpTo) {
-      const std::span<const std::int16_t> piece = tape.Render({live.From(handedOn), finalUpTo});
-      samples.insert(samples.end(), piece.begin(), piece.end());
+      tape.Render({live.From(handedOn), finalUpTo}, [&](std::span<const std::int16_t> chunk) {
+        EXPECT_LE(chunk.size(), SoundTape::ChunkSamples);
+        samples.insert(samples.end(), chunk.begin(), chunk.end());
+      });
       handedOn = finalUpTo;
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -99,6 +99,18 @@ TEST_F(OutputFiles, ARecordedFileReplacesWhatIsAtItsName) {
   }
 }
 
+// A free name is taken at once; a file put there while the recording was written is
+// replaced, as one there from the start would be.
+TEST_F(OutputFiles, ARecordedFileReplacesAFileThatCameWhileItWasWritten) {
+  RecordFile file;
+  ASSERT_EQ(file.Open("comic.png"), 0);
+  ASSERT_NE(std::fputs("new", file.Stream()), EOF);
+  WriteBytes("comic.png", "came meanwhile");
+  ASSERT_EQ(file.Finish(), 0);
+  EXPECT_EQ(ReadBytes("comic.png"), "new");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"comic.png"}));
+}
+
 TEST_F(OutputFiles, ARecordedFileKeepsTheOldFilesPermissions) {
   WriteBytes("title.png", "old");
   fs::permissions("title.png",

@@ -119,6 +119,28 @@ TEST(RunDeflater, ZlibReadsBackEveryKindOfStream) {
   }
 }
 
+// The check's sums are kept whole for 2^24 bytes at a time, and a longer run is counted
+// modulo the check's modulus: both ways give the check zlib expects.
+TEST(RunDeflater, ChecksStreamsPastTheBytesItCountsWhole) {
+  constexpr std::size_t Batch = std::size_t{1} << 24;
+  std::vector<std::uint8_t> longRun(Batch + 3, 0xFF);
+  longRun.push_back(0x01);
+  std::vector<std::uint8_t> shortRuns(Batch + 1000);
+  for (std::size_t i = 0; i < shortRuns.size(); ++i) {
+    shortRuns[i] = static_cast<std::uint8_t>(0xF0 + i / 3 % 16);
+  }
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+  } cases[] = {{"one run longer than that", longRun}, {"short runs past that", shortRuns}};
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{641}, c.bytes.size()}) {
+      EXPECT_EQ(Inflated(Deflated(c.bytes, piece), c.bytes.size()), c.bytes)
+          << c.name << " in pieces of " << piece;
+    }
+  }
+}
+
 TEST(RunDeflater, StartsAfreshAfterReset) {
   RunDeflater deflater;
   const std::vector<std::uint8_t> first(3000, 1);
