@@ -67,17 +67,20 @@ std::vector<double> SineTable() {
 }
 
 // Sums are kept at every this many harmonics, so that a table with fewer harmonics than
-// the running sums have reached starts from the nearest one below instead of from none.
+// the running sums have reached starts from the nearest one below instead of from none:
+// those from one below the fewest harmonics asked for so far up. A show's tones lie close
+// together, and each kept is 32 KB that a process pays for in page faults and at its end.
 constexpr int CheckpointTerms = 32;
 
 // Every table built so far, one per count of harmonics; the running sums the last was taken
-// from, so that one with more harmonics goes on from there; and the checkpoints passed.
+// from, so that one with more harmonics goes on from there; and the checkpoints kept.
 struct WavetableStore {
   std::mutex lock;
   std::array<std::unique_ptr<Wavetable>, MaxOddHarmonics + 1> tables;
   std::vector<double> sine;
   std::vector<double> sums;
   int terms = 0;
+  int fewestAsked = MaxOddHarmonics + 1;
   std::array<std::vector<double>, MaxOddHarmonics / CheckpointTerms + 1> checkpoints;
 };
 
@@ -94,7 +97,7 @@ int HarmonicsFor(int frequencyHz) {
 }
 
 // Takes the running sums to `count` terms, from where they are or from the last checkpoint
-// at or below count, keeping the checkpoints passed on the way.
+// at or below count, keeping the checkpoints passed on the way that may serve a later table.
 void AdvanceLocked(WavetableStore& store, int count) {
   if (store.sums.empty() || store.terms > count) {
     int checkpoint = count / CheckpointTerms;
@@ -107,7 +110,9 @@ void AdvanceLocked(WavetableStore& store, int count) {
     const int next = std::min(count, (store.terms / CheckpointTerms + 1) * CheckpointTerms);
     AddTerms(store.sums, store.sine, store.terms, next);
     store.terms = next;
-    if (next % CheckpointTerms == 0) store.checkpoints[next / CheckpointTerms] = store.sums;
+    if (next % CheckpointTerms == 0 && next + CheckpointTerms > store.fewestAsked) {
+      store.checkpoints[next / CheckpointTerms] = store.sums;
+    }
   }
 }
 
@@ -118,6 +123,7 @@ void BuildLocked(WavetableStore& store, std::vector<int> counts) {
   std::erase_if(counts, [&](int count) { return store.tables[count] != nullptr; });
   if (counts.empty()) return;
   std::sort(counts.begin(), counts.end());
+  store.fewestAsked = std::min(store.fewestAsked, counts.front());
   if (store.sine.empty()) store.sine = SineTable();
   for (int count : counts) {
     AdvanceLocked(store, count);
