@@ -325,15 +325,23 @@ void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
   if (data[0] != value) endRunAt(0);
   // A word at a time: one all of the run's value goes on with it; in any other, the runs end
   // where a byte differs from the one before it.
-  std::size_t at = 1;
-  for (; at + 8 <= size; at += 8) {
-    const std::uint64_t word = LoadWord(data + at);
-    if (word == pattern) continue;
-    for (std::uint64_t ends = NonZeroBytes(word ^ (word << 8 | data[at - 1])); ends != 0;
+  const auto endRunsIn = [&](std::uint64_t word, std::size_t wordAt) {
+    if (word == pattern) return;
+    for (std::uint64_t ends = NonZeroBytes(word ^ (word << 8 | data[wordAt - 1])); ends != 0;
          ends &= ends - 1) {
-      endRunAt(at + static_cast<std::size_t>(std::countr_zero(ends)) / 8);
+      endRunAt(wordAt + static_cast<std::size_t>(std::countr_zero(ends)) / 8);
     }
+  };
+  std::size_t at = 1;
+  // Two words at a time while the run goes on through both: most of a picture's bytes.
+  for (; at + 16 <= size; at += 16) {
+    const std::uint64_t first = LoadWord(data + at);
+    const std::uint64_t second = LoadWord(data + at + 8);
+    if (first == pattern && second == pattern) continue;
+    endRunsIn(first, at);
+    endRunsIn(second, at + 8);
   }
+  for (; at + 8 <= size; at += 8) endRunsIn(LoadWord(data + at), at);
   for (; at < size; ++at) {
     if (data[at] != data[at - 1]) endRunAt(at);
   }
