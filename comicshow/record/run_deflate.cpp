@@ -153,37 +153,45 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> coun
   // Package-merge: the list of a level holds the symbols (leaves) and the pairs of the level
   // below (packages), lightest first. Of the top level's first 2n-2 items, each symbol's
   // length is the number of levels at which it is among the items chosen; the chosen
-  // packages of a level are the first items of the level below, two apiece.
-  struct Item {
-    std::uint64_t weight;
-    bool leaf;
-  };
+  // packages of a level are the first items of the level below, two apiece. A level's list
+  // is built from the weights of the one below alone, so two lists of weights are kept, and
+  // of every level only which of its items are leaves.
   const std::size_t n = used.size();
-  std::vector<Item> leaves(n);
-  for (std::size_t i = 0; i < n; ++i) leaves[i] = {counts[used[i]], true};
-  std::vector<std::vector<Item>> levels(static_cast<std::size_t>(maxBits));
-  levels.back() = leaves;
-  for (int level = maxBits - 2; level >= 0; --level) {
-    const std::vector<Item>& below = levels[static_cast<std::size_t>(level) + 1];
-    std::vector<Item>& list = levels[static_cast<std::size_t>(level)];
+  const std::size_t room = 2 * n;  // more than a level's items: n leaves, under n packages
+  const auto levels = static_cast<std::size_t>(maxBits);
+  std::vector<std::uint64_t> below(room);
+  std::vector<std::uint64_t> list(room);
+  std::vector<std::uint8_t> leafAt(levels * room);  // per level, per item: 1 for a leaf
+  std::vector<std::size_t> sizes(levels);
+  for (std::size_t i = 0; i < n; ++i) {
+    below[i] = counts[used[i]];
+    leafAt[(levels - 1) * room + i] = 1;
+  }
+  sizes[levels - 1] = n;
+  for (std::size_t level = levels - 1; level-- > 0;) {
+    const std::size_t belowSize = sizes[level + 1];
+    std::size_t size = 0;
     std::size_t leaf = 0;
     std::size_t pair = 0;
-    while (leaf < n || pair + 1 < below.size()) {
-      const bool takeLeaf =
-          pair + 1 >= below.size() ||
-          (leaf < n && leaves[leaf].weight <= below[pair].weight + below[pair + 1].weight);
+    while (leaf < n || pair + 1 < belowSize) {
+      const bool takeLeaf = pair + 1 >= belowSize ||
+                            (leaf < n && counts[used[leaf]] <= below[pair] + below[pair + 1]);
       if (takeLeaf) {
-        list.push_back(leaves[leaf++]);
+        list[size] = counts[used[leaf++]];
+        leafAt[level * room + size] = 1;
       } else {
-        list.push_back({below[pair].weight + below[pair + 1].weight, false});
+        list[size] = below[pair] + below[pair + 1];
         pair += 2;
       }
+      ++size;
     }
+    sizes[level] = size;
+    std::swap(below, list);
   }
   std::size_t chosen = 2 * n - 2;
-  for (const std::vector<Item>& list : levels) {
+  for (std::size_t level = 0; level < levels; ++level) {
     std::size_t leavesChosen = 0;
-    for (std::size_t i = 0; i < chosen; ++i) leavesChosen += list[i].leaf ? 1 : 0;
+    for (std::size_t i = 0; i < chosen; ++i) leavesChosen += leafAt[level * room + i];
     for (std::size_t i = 0; i < leavesChosen; ++i) ++lengths[used[i]];
     chosen = 2 * (chosen - leavesChosen);
   }
