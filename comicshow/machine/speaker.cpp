@@ -68,8 +68,9 @@ std::vector<double> SineTable() {
 
 // Sums are kept at every this many harmonics, so that a table with fewer harmonics than
 // the running sums have reached starts from the nearest one below instead of from none:
-// those from one below the fewest harmonics asked for so far up. A show's tones lie close
-// together, and each kept is 32 KB that a process pays for in page faults and at its end.
+// every one from just below the fewest harmonics asked for so far up, every other one
+// below that. A show's tones lie close together, and each kept is 32 KB that a process pays
+// for in page faults and at its end.
 constexpr int CheckpointTerms = 32;
 
 // Every table built so far, one per count of harmonics; the running sums the last was taken
@@ -110,7 +111,8 @@ void AdvanceLocked(WavetableStore& store, int count) {
     const int next = std::min(count, (store.terms / CheckpointTerms + 1) * CheckpointTerms);
     AddTerms(store.sums, store.sine, store.terms, next);
     store.terms = next;
-    if (next % CheckpointTerms == 0 && next + CheckpointTerms > store.fewestAsked) {
+    if (next % CheckpointTerms == 0 &&
+        (next + CheckpointTerms > store.fewestAsked || next % (2 * CheckpointTerms) == 0)) {
       store.checkpoints[next / CheckpointTerms] = store.sums;
     }
   }
