@@ -1,7 +1,8 @@
-// bench_comicshow_runs [--runs N] [--binary PATH]: the real comicshow's wall time from exec to
-// exit, medians of N runs of each kind taken in turn: --version, a headless run, and the same run
-// recording into a new directory (as a user records once; rewriting the files of an earlier
-// run also costs the file system the freeing of their blocks).
+// bench_comicshow_runs [--runs N] [--binary PATH]...: the real comicshow's wall time from exec
+// to exit, medians of N runs of each kind taken in turn: --version, a headless run, and the same
+// run recording into a new directory (as a user records once; rewriting the files of an earlier
+// run also costs the file system the freeing of their blocks). Several builds given are
+// measured in turn with one another, round by round.
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/wait.h>
@@ -47,46 +48,65 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The runs of one build, each kind's times in the order taken.
+struct Runs {
+  std::string binary;
+  std::vector<double> version, headless, recording, rerecording;
+};
+
+void Print(const Runs& runs) {
+  const double plain = Median(runs.headless);
+  const double recorded = Median(runs.recording);
+  std::printf("%s, exec to exit, median of %zu in turn:\n", runs.binary.c_str(),
+              runs.headless.size());
+  std::printf("  --version %.2f ms\n", Median(runs.version));
+  // The cost above the headless run as well as the ratio: the headless run's own time moves
+  // by as much as a fifth between builds with where the linker puts the drawing loop.
+  std::printf("  --headless %.2f ms, --headless --record %.2f ms (+%.2f ms, %.2fx)\n", plain,
+              recorded, recorded - plain, recorded / plain);
+  const double recordedAgain = Median(runs.rerecording);
+  std::printf("  --headless --record again into the same directory %.2f ms (+%.2f ms, %.2fx)\n",
+              recordedAgain, recordedAgain - plain, recordedAgain / plain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 41;
-  std::string binary = COMICSHOW_BINARY;
+  int count = 41;
+  std::vector<Runs> builds;
   const option longOptions[] = {{"runs", required_argument, nullptr, 'r'},
                                 {"binary", required_argument, nullptr, 'b'},
                                 {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
     if (c == 'r') {
-      runs = std::max(1, std::atoi(optarg));
+      count = std::max(1, std::atoi(optarg));
     } else if (c == 'b') {
-      binary = optarg;
+      builds.push_back({optarg, {}, {}, {}, {}});
     } else {
-      std::fprintf(stderr, "usage: bench_comicshow_runs [--runs N] [--binary PATH]\n");
+      std::fprintf(stderr, "usage: bench_comicshow_runs [--runs N] [--binary PATH]...\n");
       return 2;
     }
   }
+  if (builds.empty()) builds.push_back({COMICSHOW_BINARY, {}, {}, {}, {}});
   const fs::path directory =
       fs::temp_directory_path() / ("bench_comicshow_runs_" + std::to_string(::getpid()));
   const fs::path again = directory.string() + "_again";
-  std::vector<double> version, headless, recording, rerecording;
-  for (int i = 0; i < runs; ++i) {
-    version.push_back(RunMs({binary, "--version"}));
-    headless.push_back(RunMs({binary, "--headless"}));
-    recording.push_back(RunMs({binary, "--headless", "--record", directory.string()}));
-    fs::remove_all(directory);
-    rerecording.push_back(RunMs({binary, "--headless", "--record", again.string()}));
+  // Builds measured side by side take their turns within each round, so that the machine's
+  // changes of pace fall on all of them alike.
+  for (int i = 0; i < count; ++i) {
+    for (std::size_t b = 0; b < builds.size(); ++b) {
+      Runs& runs = builds[b];
+      const std::string mine = again.string() + "_" + std::to_string(b);
+      runs.version.push_back(RunMs({runs.binary, "--version"}));
+      runs.headless.push_back(RunMs({runs.binary, "--headless"}));
+      runs.recording.push_back(RunMs({runs.binary, "--headless", "--record", directory.string()}));
+      fs::remove_all(directory);
+      runs.rerecording.push_back(RunMs({runs.binary, "--headless", "--record", mine}));
+    }
   }
-  fs::remove_all(again);
-  const double plain = Median(headless);
-  const double recorded = Median(recording);
-  std::printf("comicshow, exec to exit, median of %d in turn:\n", runs);
-  std::printf("  --version %.2f ms\n", Median(version));
-  // The cost above the headless run as well as the ratio: the headless run's own time moves
-  // by as much as a fifth between builds with where the linker puts the drawing loop.
-  std::printf("  --headless %.2f ms, --headless --record %.2f ms (+%.2f ms, %.2fx)\n", plain,
-              recorded, recorded - plain, recorded / plain);
-  const double recordedAgain = Median(rerecording);
-  std::printf("  --headless --record again into the same directory %.2f ms (+%.2f ms, %.2fx)\n",
-              recordedAgain, recordedAgain - plain, recordedAgain / plain);
+  for (std::size_t b = 0; b < builds.size(); ++b) {
+    fs::remove_all(again.string() + "_" + std::to_string(b));
+    Print(builds[b]);
+  }
   return 0;
 }
