@@ -248,7 +248,7 @@ inline RunDeflater::Token* RunDeflater::PutRun(Token* out, std::uint8_t value, s
   *out++ = value;
   ++counts_[value];
   if (n <= MinMatch) {
-    // One or two copies more: literals, as no match is that short.
+    // At most two copies more: literals, as no match is that short.
     for (std::uint64_t rest = n - 1; rest > 0; --rest) *out++ = value;
     counts_[value] += static_cast<std::uint32_t>(n - 1);
     return out;
