@@ -61,7 +61,7 @@ void Print(const Runs& runs) {
               runs.headless.size());
   std::printf("  --version %.2f ms\n", Median(runs.version));
   // The cost above the headless run as well as the ratio: the headless run's own time moves
-  // by as much as a fifth between builds with where the linker puts the drawing loop.
+  // by as much as a sixth between builds with where the linker puts the drawing loop.
   std::printf("  --headless %.2f ms, --headless --record %.2f ms (+%.2f ms, %.2fx)\n", plain,
               recorded, recorded - plain, recorded / plain);
   const double recordedAgain = Median(runs.rerecording);

@@ -384,7 +384,6 @@ def side_place(driver):
                 document.getElementById('stage').classList.contains('beside')];""")
 
 
-
 class BrowserCase(unittest.TestCase):
     """A test class with one Chromium for all its tests and a server for the folder named
     by `served` (an ARGS field); downloads land in a fresh folder."""
@@ -405,6 +404,7 @@ class BrowserCase(unittest.TestCase):
         cls.server.shutdown()
         cls.temp.cleanup()
 
+
 def run_tests(script_globals, probe=False):
     """A test script's main: its folders from the command line (as absolute paths) into its
     ARGS and these helpers' ARGS, then its tests; other arguments go to unittest."""
@@ -420,4 +420,3 @@ def run_tests(script_globals, probe=False):
             setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
     script_globals["ARGS"] = ARGS
     unittest.main(module=script_globals["__name__"], argv=[sys.argv[0]] + rest, verbosity=2)
-
