@@ -15,8 +15,6 @@ namespace {
 // Harmonics above this are left out: inaudible, and too close to the Nyquist
 // frequency to survive the table's interpolation cleanly.
 constexpr int HarmonicLimitHz = 20000;
-// A quarter of full scale keeps the Gibbs overshoot well clear of clipping.
-constexpr float OutputLevel = 0.25F * 32767.0F;
 
 constexpr int MaxOddHarmonics = (HarmonicLimitHz / LowestToneHz + 1) / 2;
 
@@ -24,13 +22,15 @@ int OddHarmonicsBelowLimit(int frequencyHz) {
   return (HarmonicLimitHz / frequencyHz + 1) / 2;
 }
 
-// The odd harmonics from the `terms`th up to the `count`th added into sum, in order: the
-// table of n harmonics is the table of fewer plus its further terms, summed in the same
-// order, so tables built on from one another hold the very values each would alone. Four
-// terms go in one pass over the table, added one after the other as four passes would.
+// The odd harmonics from the `terms`th up to the `count`th added into the sums of the first
+// quarter period, in order: the table of n harmonics is the table of fewer plus its further
+// terms, summed in the same order, so tables built on from one another hold the very values
+// each would alone. Four terms go in one pass over the sums, added one after the other as
+// four passes would.
 void AddTerms(std::vector<double>& sum, const std::vector<double>& sine, int terms, int count) {
   constexpr std::size_t Mask = Wavetable::Size - 1;
   static_assert((Wavetable::Size & Mask) == 0, "the index wraps by masking");
+  constexpr std::size_t Entries = Wavetable::QuarterSums;
   int term = terms;
   for (; term + 4 <= count; term += 4) {
     std::size_t harmonic[4];
@@ -39,7 +39,7 @@ void AddTerms(std::vector<double>& sum, const std::vector<double>& sine, int ter
       harmonic[k] = static_cast<std::size_t>(2 * (term + k) + 1);
       weight[k] = 4.0 / (std::numbers::pi * static_cast<int>(harmonic[k]));
     }
-    for (std::size_t i = 0; i < Wavetable::Size; ++i) {
+    for (std::size_t i = 0; i < Entries; ++i) {
       double value = sum[i];
       value += weight[0] * sine[harmonic[0] * i & Mask];
       value += weight[1] * sine[harmonic[1] * i & Mask];
@@ -51,7 +51,7 @@ void AddTerms(std::vector<double>& sum, const std::vector<double>& sine, int ter
   for (; term < count; ++term) {
     const int harmonic = 2 * term + 1;
     const double weight = 4.0 / (std::numbers::pi * harmonic);
-    for (std::size_t i = 0; i < Wavetable::Size; ++i) {
+    for (std::size_t i = 0; i < Entries; ++i) {
       sum[i] += weight * sine[static_cast<std::size_t>(harmonic) * i & Mask];
     }
   }
@@ -69,7 +69,7 @@ std::vector<double> SineTable() {
 // Sums are kept at every this many harmonics, so that a table with fewer harmonics than
 // the running sums have reached starts from the nearest one below instead of from none:
 // every one from just below the fewest harmonics asked for so far up, every other one
-// below that. A show's tones lie close together, and each kept is 32 KB that a process pays
+// below that. A show's tones lie close together, and each kept is 8 KB that a process pays
 // for in page faults and at its end.
 constexpr int CheckpointTerms = 32;
 
@@ -103,8 +103,8 @@ void AdvanceLocked(WavetableStore& store, int count) {
   if (store.sums.empty() || store.terms > count) {
     int checkpoint = count / CheckpointTerms;
     while (checkpoint > 0 && store.checkpoints[checkpoint].empty()) --checkpoint;
-    store.sums =
-        checkpoint > 0 ? store.checkpoints[checkpoint] : std::vector<double>(Wavetable::Size, 0.0);
+    store.sums = checkpoint > 0 ? store.checkpoints[checkpoint]
+                                : std::vector<double>(Wavetable::QuarterSums, 0.0);
     store.terms = checkpoint * CheckpointTerms;
   }
   while (store.terms < count) {
@@ -134,7 +134,7 @@ void BuildLocked(WavetableStore& store, std::vector<int> counts) {
 }
 
 std::vector<double> SumsOfFirst(int oddHarmonics) {
-  std::vector<double> sums(Wavetable::Size, 0.0);
+  std::vector<double> sums(Wavetable::QuarterSums, 0.0);
   AddTerms(sums, SineTable(), 0, oddHarmonics);
   return sums;
 }
@@ -143,9 +143,18 @@ std::vector<double> SumsOfFirst(int oddHarmonics) {
 
 Wavetable::Wavetable(int oddHarmonics) : Wavetable(SumsOfFirst(oddHarmonics)) {}
 
-Wavetable::Wavetable(const std::vector<double>& sums) : levels_(Size + 1, 0.0F) {
-  for (int i = 0; i < Size; ++i) levels_[i] = static_cast<float>(sums[i]);
-  levels_[Size] = levels_[0];
+Wavetable::Wavetable(const std::vector<double>& quarterSums) : levels_(Size / 2 + 1, 0.0F) {
+  // A square wave's odd harmonics repeat the first quarter period backwards in the second,
+  // sin(h (pi - x)) = sin(h x) for odd h. The sine table's entries are not quite symmetric
+  // (each is the sine of a rounded angle), so the levels at pi - x may differ from sums
+  // taken there in the last bits of a double, below anything a 16-bit sample shows.
+  constexpr int Quarter = Size / 4;
+  constexpr int Half = Size / 2;
+  for (int i = 0; i <= Quarter; ++i) {
+    const auto level = static_cast<float>(quarterSums[static_cast<std::size_t>(i)]);
+    levels_[Half - i] = level;
+    levels_[i] = level;
+  }
 }
 
 const Wavetable& WavetableForFrequency(int frequencyHz) {
@@ -196,21 +205,6 @@ void SpeakerTrack::CutAt(std::int64_t sample) {
   runTicks_ = 0;
 }
 
-namespace {
-
-// std::lround for the levels a table gives (|level| far below 2^31), inline: the
-// synthesiser's one call per sample took a third of its time. The remainder is exact, so
-// halves round away from zero as lround does.
-int RoundToNearest(float level) {
-  int whole = static_cast<int>(level);
-  const float rest = level - static_cast<float>(whole);
-  if (rest >= 0.5F) ++whole;
-  if (rest <= -0.5F) --whole;
-  return whole;
-}
-
-}  // namespace
-
 void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
   // The tables of the tones this call reaches, built together.
   std::vector<int> unbuilt;
@@ -242,17 +236,30 @@ void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
     // The samples up to the tone's end, in one run.
     const std::int64_t run = std::min(left, tone.schedule.endSample - position_);
     const Wavetable& table = *tone.table;
-    const int frequencyHz = tone.schedule.frequencyHz;
-    std::int64_t phase = phase_;
+    const std::int64_t frequencyHz = tone.schedule.frequencyHz;
+    // The phase as an entry of the table and the remainder past it, each sample moved on by
+    // the tone's step: what Wavetable::At divides out of the phase, without the division.
+    const std::int64_t step = frequencyHz * Wavetable::Size;
+    const auto indexStep = static_cast<std::size_t>(step / SampleRateHz);
+    const auto restStep = static_cast<int>(step % SampleRateHz);
+    const std::int64_t scaled = phase_ * Wavetable::Size;
+    auto index = static_cast<std::size_t>(scaled / SampleRateHz);
+    auto rest = static_cast<int>(scaled % SampleRateHz);
+    std::int16_t* to = out + i;
     for (std::int64_t n = 0; n < run; ++n) {
-      out[i + static_cast<std::size_t>(n)] =
-          static_cast<std::int16_t>(RoundToNearest(table.At(phase) * OutputLevel));
-      // The timer keeps counting through a change of divisor, so the new tone
-      // carries on from the phase the old one reached.
-      phase += frequencyHz;
-      if (phase >= SampleRateHz) phase -= SampleRateHz;
+      to[n] = SpeakerSample(table.Level(index, rest));
+      index += indexStep;
+      rest += restStep;
+      if (rest >= SampleRateHz) {
+        rest -= SampleRateHz;
+        ++index;
+      }
+      // A whole period on: the phase is below SampleRateHz.
+      index &= Wavetable::Size - 1;
     }
-    phase_ = phase;
+    // The timer keeps counting through a change of divisor, so the new tone carries on from
+    // the phase the old one reached.
+    phase_ = (phase_ + run * frequencyHz) % SampleRateHz;
     i += static_cast<std::size_t>(run);
     position_ += run;
   }

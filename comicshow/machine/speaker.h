@@ -37,21 +37,46 @@ struct ScheduledTone {
 class Wavetable {
  public:
   static constexpr int Size = 4096;
+  // The entries of the first quarter period, 0 to pi/2 inclusive, from which the rest follow.
+  static constexpr std::size_t QuarterSums = Size / 4 + 1;
   explicit Wavetable(int oddHarmonics);
-  // From the sums of the harmonics, one per entry.
-  explicit Wavetable(const std::vector<double>& sums);
-  // Level at phase `phase` (in 1/SampleRateHz cycles), from about -1.18 to 1.18. Inline:
-  // the synthesiser calls it for every sample.
+  // From the sums of the harmonics at the entries of the first quarter period.
+  explicit Wavetable(const std::vector<double>& quarterSums);
+  // Level at phase `phase` (in 1/SampleRateHz cycles), from about -1.18 to 1.18.
   float At(std::int64_t phase) const {
     const std::int64_t scaled = phase * Size;
-    const auto index = static_cast<std::size_t>(scaled / SampleRateHz);
-    const float fraction = static_cast<float>(scaled % SampleRateHz) / SampleRateHz;
-    return levels_[index] + (levels_[index + 1] - levels_[index]) * fraction;
+    return Level(static_cast<std::size_t>(scaled / SampleRateHz),
+                 static_cast<int>(scaled % SampleRateHz));
+  }
+  // Level between entry `index` and the next, rest / SampleRateHz of the way (the entry
+  // and remainder of phase * Size / SampleRateHz). Inline: the synthesiser calls it for every
+  // sample.
+  float Level(std::size_t index, int rest) const {
+    // The second half period is the first negated, which IEEE arithmetic negates exactly:
+    // the level is the one a table of the whole period would give.
+    constexpr std::size_t Half = Size / 2;
+    const std::size_t at = index & (Half - 1);
+    const float fraction = static_cast<float>(rest) / SampleRateHz;
+    const float level = levels_[at] + (levels_[at + 1] - levels_[at]) * fraction;
+    return index < Half ? level : -level;
   }
 
  private:
-  std::vector<float> levels_;
+  std::vector<float> levels_;  // the first half period and the entry at pi
 };
+
+// The speaker's 16-bit sample of a level: a quarter of full scale, which keeps the Gibbs
+// overshoot well clear of clipping, rounded to nearest with halves away from zero
+// (std::lround, inline: its call per sample took a third of the synthesiser's time; the
+// remainder is exact for levels this small).
+inline std::int16_t SpeakerSample(float level) {
+  const float scaled = level * (0.25F * 32767.0F);
+  int whole = static_cast<int>(scaled);
+  const float rest = scaled - static_cast<float>(whole);
+  if (rest >= 0.5F) ++whole;
+  if (rest <= -0.5F) --whole;
+  return static_cast<std::int16_t>(whole);
+}
 
 // The table for a tone: every harmonic of the square wave that stays below
 // the audible limit, none above it, so high tones do not fold back.

@@ -134,6 +134,71 @@ TEST(Wavetables, BuiltInAnyOrderEqualTheTableSummedAlone) {
   }
 }
 
+// A table is summed over a quarter period and mirrored; each sample it gives, at every phase
+// a tone can reach, must be the one the plain sum over the whole period gives: the level
+// between two entries, at a quarter of full scale, rounded as std::lround rounds.
+TEST(Wavetables, SoundEveryPhaseAsTheSumOverTheWholePeriod) {
+  constexpr int Size = Wavetable::Size;
+  std::vector<double> sine(Size);
+  for (int i = 0; i < Size; ++i) sine[i] = std::sin(2.0 * std::numbers::pi * i / Size);
+  std::vector<double> sums(Size, 0.0);
+  // Every count of harmonics a tone can have: 0 (above 40 kHz) to 270 (37 Hz).
+  for (int harmonics = 0; harmonics <= 270; ++harmonics) {
+    if (harmonics > 0) {
+      const int harmonic = 2 * harmonics - 1;
+      const double weight = 4.0 / (std::numbers::pi * harmonic);
+      for (int i = 0; i < Size; ++i) sums[i] += weight * sine[(harmonic * i) % Size];
+    }
+    std::vector<float> levels(sums.begin(), sums.end());
+    levels.push_back(levels[0]);
+    const Wavetable table(harmonics);
+    int differing = 0;
+    int loud = 0;
+    for (std::int64_t phase = 0; phase < SampleRateHz; ++phase) {
+      const std::int64_t scaled = phase * Size;
+      const auto index = static_cast<std::size_t>(scaled / SampleRateHz);
+      const float fraction = static_cast<float>(scaled % SampleRateHz) / SampleRateHz;
+      const float level = levels[index] + (levels[index + 1] - levels[index]) * fraction;
+      const long expected = std::lround(level * 8191.75F);
+      differing += SpeakerSample(table.At(phase)) != expected;
+      loud += std::abs(expected) > 7000;
+    }
+    EXPECT_EQ(differing, 0) << harmonics << " harmonics";
+    if (harmonics > 0) {
+      EXPECT_GT(loud, 10000) << harmonics << " harmonics";
+    }
+  }
+}
+
+// The synthesiser steps through the table without dividing the phase out each sample; every
+// sample must be the table's level at the phase the timer has reached, which carries on from
+// one tone into the next.
+TEST(SpeakerTrack, RendersEachSampleAtThePhaseTheTimerHasReached) {
+  struct Case {
+    int firstHz;
+    int secondHz;
+  };
+  const Case cases[] = {{37, 356}, {4410, 37}, {5000, 32767}, {11025, 22050}, {441, 441}};
+  for (const Case& c : cases) {
+    SpeakerTrack track;
+    const ScheduledTone first = track.Add(c.firstHz, 3, 0);
+    track.Add(c.secondHz, 3, 0);
+    const std::vector<std::int16_t> samples = RenderTrack(track, track.EndSample());
+    const Wavetable& firstTable = WavetableForFrequency(c.firstHz);
+    const Wavetable& secondTable = WavetableForFrequency(c.secondHz);
+    std::int64_t phase = 0;
+    int differing = 0;
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+      const bool inFirst = static_cast<std::int64_t>(n) < first.endSample;
+      const Wavetable& table = inFirst ? firstTable : secondTable;
+      differing += samples[n] != SpeakerSample(table.At(phase));
+      phase = (phase + (inFirst ? c.firstHz : c.secondHz)) % SampleRateHz;
+    }
+    EXPECT_EQ(differing, 0) << c.firstHz << " then " << c.secondHz << " Hz";
+    EXPECT_GT(samples.size(), 10000U);
+  }
+}
+
 }  // namespace
 }  // namespace comicshow
 
