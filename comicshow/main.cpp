@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +25,8 @@ namespace {
 
 // Makes sure before the show that a file it will write at a later moment can be written,
 // creating nothing: a show refused before it starts leaves no file behind.
-bool CheckWritable(const std::filesystem::path& path, bool replacesLinks = false) {
-  if (const std::string why = comicshow::WhyNotWritable(path.string(), replacesLinks); !why.empty()) {
+bool CheckWritable(const std::string& path, bool replacesLinks = false) {
+  if (const std::string why = comicshow::WhyNotWritable(path, replacesLinks); !why.empty()) {
     std::fprintf(stderr, "comicshow: cannot write %s: %s\n", path.c_str(), why.c_str());
     return false;
   }
@@ -71,19 +70,13 @@ int main(int argc, char** argv) {
 
   // The record directory first: a trace may be asked for inside it.
   if (options.headless && !options.recordDirectory.empty()) {
-    const std::filesystem::path directory = options.recordDirectory;
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (!error && !std::filesystem::is_directory(directory, error) && !error) {
-      error = std::make_error_code(std::errc::not_a_directory);
-    }
-    if (error) {
+    if (const int error = MakeDirectories(options.recordDirectory); error != 0) {
       std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
-                   error.message().c_str());
+                   std::strerror(error));
       return ExitUsage;
     }
     for (const char* name : RecordedFileNames) {
-      if (!CheckWritable(directory / name, true)) return ExitUsage;
+      if (!CheckWritable(PathIn(options.recordDirectory, name), true)) return ExitUsage;
     }
   }
 

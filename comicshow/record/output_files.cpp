@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <system_error>
 
@@ -14,7 +13,15 @@ namespace comicshow {
 
 namespace {
 
-namespace fs = std::filesystem;
+// Paths are taken apart as strings here, not with std::filesystem: its code, paged in the
+// first time, cost a recording more than the checks themselves.
+
+// The folder of the file at path: "." for a name alone.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 // A named pipe with no reader refuses a non-blocking open with ENXIO; the descriptor is made
 // blocking again for the writes. -1 with errno on failure.
@@ -35,10 +42,10 @@ int RefusesWriting(const std::string& path) {
 
 // Whether a new file may be made where path names one: 0 or the errno that says why not.
 int FolderRefuses(const std::string& path) {
-  fs::path folder = fs::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return error ? error.value() : ENOTDIR;
+  const std::string folder = FolderOf(path);
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) return ENOTDIR;
   return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
@@ -47,10 +54,11 @@ int FolderRefuses(const std::string& path) {
 // next). Returns 0 and the name, or the errno that stopped it.
 int HideBeside(const std::string& path, const std::function<bool(const std::string&)>& make,
                std::string& named) {
-  const fs::path name(path);
-  const std::string hidden = "." + name.filename().string() + "." + std::to_string(::getpid());
+  const std::size_t nameAt = path.find_last_of('/') + 1;  // 0 for a name alone
+  const std::string hidden =
+      path.substr(0, nameAt) + "." + path.substr(nameAt) + "." + std::to_string(::getpid()) + ".";
   for (int tries = 0; tries < 100; ++tries) {
-    named = (name.parent_path() / (hidden + "." + std::to_string(tries))).string();
+    named = hidden + std::to_string(tries);
     if (make(named)) return 0;
     if (errno != EEXIST) break;
   }
@@ -80,9 +88,7 @@ int CreateBeside(const std::string& path, std::string& created) {
 int CreateUnnamedBeside(const std::string& path) {
   static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
   if (!canName) return -1;
-  fs::path folder = fs::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  return ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
 // Gives the unnamed file of fd the name `name`, if nothing has it: false with errno if not.
@@ -104,6 +110,33 @@ std::string InWords(int errnoValue) {
 }
 
 }  // namespace
+
+std::string PathIn(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+int MakeDirectories(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  int error = errno;
+  if (error == ENOENT) {
+    // A folder above it is missing: that one first.
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::size_t slash = trimmed.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+      if (const int above = MakeDirectories(trimmed.substr(0, slash)); above != 0) return above;
+      if (::mkdir(path.c_str(), 0777) == 0) return 0;
+      error = errno;
+    }
+  }
+  if (error != EEXIST) return error;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
 
 bool FillClosedStandardStreams() {
   bool outputClosed = false;

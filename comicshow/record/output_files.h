@@ -6,8 +6,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace comicshow {
+
+// The path of the file `name` in `directory`.
+std::string PathIn(const std::string& directory, std::string_view name);
+
+// Makes the folder at path and those missing above it, as mkdir -p does: 0, or the errno
+// that stopped it (ENOTDIR where the name is taken by something else than a folder).
+int MakeDirectories(const std::string& path);
 
 // Gives each closed one of standard input, output and error /dev/null, so that no file the
 // show opens takes its number. Returns whether standard output was closed.

@@ -3,19 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "comicshow/record/image_files.h"
+#include "comicshow/record/output_files.h"
 
 namespace comicshow {
 
 namespace {
-
-std::string PathIn(const std::string& directory, std::string_view name) {
-  return (std::filesystem::path(directory) / name).string();
-}
 
 // One line naming the file and the reason (errno, or 0 for a failure without one).
 void Report(const std::string& path, int error) {

@@ -54,6 +54,28 @@ TEST_F(OutputFiles, WhyNotWritableNamesTheReason) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "folder", "link", "pipe"}));
 }
 
+TEST_F(OutputFiles, MakeDirectoriesMakesThoseMissingAndAcceptsOnesThere) {
+  WriteBytes("file", "x");
+  struct Case {
+    const char* path;
+    int error;
+  };
+  const Case cases[] = {
+      {"new", 0},    {"new", 0},        {"a/b/c", 0},        {"a/b", 0}, {"d/e/", 0},
+      {"./f//g", 0}, {"file", ENOTDIR}, {"file/h", ENOTDIR}, {".", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeDirectories(c.path), c.error) << c.path;
+    if (c.error == 0) {
+      EXPECT_TRUE(fs::is_directory(c.path)) << c.path;
+    }
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "d", "f", "file", "new"}));
+  EXPECT_EQ(PathIn("a/b", "c.png"), "a/b/c.png");
+  EXPECT_EQ(PathIn("a/", "c.png"), "a/c.png");
+  EXPECT_EQ(PathIn("/", "c.png"), "/c.png");
+}
+
 // Writes text into path as a recorded file: 0 or the errno that stopped it.
 int Record(const std::string& path, const char* text) {
   RecordFile file;
