@@ -47,12 +47,16 @@ void BackgroundWork::Wait() {
   if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
 }
 
-void BackgroundWork::Finish() {
+void BackgroundWork::Close() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
   }
   changed_.notify_all();
+}
+
+void BackgroundWork::Finish() {
+  Close();
   // The thread ends by itself after the last job, while the caller goes on; the destructor's
   // join then seldom waits.
   Wait();

@@ -28,7 +28,9 @@ class BackgroundWork {
   bool Busy();
   // Waits until every job given has finished; rethrows what one threw.
   void Wait();
-  // As Wait, and the thread ends after the last job (no more may be given).
+  // No more jobs may be given: the thread ends after the last, without being waited for here.
+  void Close();
+  // As Close, then Wait.
   void Finish();
 
  private:

@@ -53,16 +53,33 @@ void Recorder::ToneStarted(std::int64_t startSample) {
 void Recorder::RenderSoundSoFar() {
   SoundSoFar sound = sound_(soundHandedOn_);
   soundHandedOn_ = sound.endSample;
+  soundPiecesLeft_.fetch_add(1, std::memory_order_relaxed);
   work_.Add([this, sound = std::move(sound)]() mutable {
-    tape_.Render(std::move(sound),
-                 [this](std::span<const std::int16_t> samples) { wav_.Add(samples); });
+    Render(std::move(sound));
+    soundPiecesLeft_.fetch_sub(1, std::memory_order_release);
   });
 }
 
+void Recorder::Render(SoundSoFar sound) {
+  tape_.Render(std::move(sound),
+               [this](std::span<const std::int16_t> samples) { wav_.Add(samples); });
+}
+
 int Recorder::AtEnd(int exitCode) {
-  RenderSoundSoFar();
   std::optional<int> soundError;
-  work_.Add([&] { soundError = wav_.Finish(); });
+  const auto finishSound = [&] {
+    Render(sound_(soundHandedOn_));
+    soundError = wav_.Finish();
+  };
+  if (soundPiecesLeft_.load(std::memory_order_acquire) == 0) {
+    // The thread is done with the sound and may still be writing the last picture: it is
+    // told to end after it, and the rest of the sound and the WAV's header are written here
+    // meanwhile.
+    work_.Close();
+    finishSound();
+  } else {
+    work_.Add(finishSound);
+  }
   work_.Finish();
   bool written = true;
   if (!failedPicture_.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,10 +45,13 @@ class Recorder final : public MachineObserver {
  private:
   // Hands the sound up to now on to be rendered.
   void RenderSoundSoFar();
+  // Renders sound into show.wav.
+  void Render(SoundSoFar sound);
 
   std::string directory_;
   std::function<SoundSoFar(std::int64_t)> sound_;
-  std::int64_t soundHandedOn_ = 0;  // the sample the last piece of sound ends at
+  std::int64_t soundHandedOn_ = 0;       // the sample the last piece of sound ends at
+  std::atomic<int> soundPiecesLeft_{0};  // handed on, not yet rendered
   SoundTape tape_;
   WavWriter wav_;
   // The first picture that failed and its errno (0 for a failure without one): written by

@@ -34,6 +34,9 @@ TEST(BackgroundWork, DoesItsJobsInOrderAndPassesOnWhatOneThrew) {
     EXPECT_THROW(work.Wait(), std::runtime_error);
     EXPECT_EQ(done.back(), 100) << "the jobs after the one that threw still ran";
     work.Add([&done] { done.push_back(101); });
+    work.Close();
+    work.Wait();
+    EXPECT_EQ(done.back(), 101) << "a job given before Close still ran";
     work.Finish();
   }
   EXPECT_EQ(done.back(), 101) << "Finish waited for the last job";
