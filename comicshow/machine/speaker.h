@@ -140,8 +140,10 @@ struct SoundSoFar {
 class SoundTape {
  public:
   // The most samples handed on at once: a buffer this size is used over and over, never one
-  // so large that it would be a mapping of its own, made and freed by system calls.
-  static constexpr std::size_t ChunkSamples = 32768;
+  // so large that it would be a mapping of its own, made and freed by system calls. 16 KB: a
+  // page the process touches costs more, in its fault and at the process's end, than the
+  // write a larger buffer would save.
+  static constexpr std::size_t ChunkSamples = 8192;
 
   // Renders on from where the last piece ended (sample 0 at first) to `sound.endSample`,
   // handing the samples to `take` a chunk at a time (each valid for that call only); `sound`

@@ -75,12 +75,7 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen) {
     }
     deflater.Add(row);
   }
-  std::vector<std::uint8_t> image;
-  deflater.Finish(image);
-
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  // The signature, four chunks' lengths, types and checks, the header, the palette.
-  png.reserve(png.size() + 4 * 12 + 13 + 16 * 3 + image.size());
   std::vector<std::uint8_t> header;
   PutBigEndian(header, ScreenWidth);
   PutBigEndian(header, ScreenHeight);
@@ -93,7 +88,20 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen) {
     palette.insert(palette.end(), {rgb.red, rgb.green, rgb.blue});
   }
   PutChunk(png, "PLTE", palette);
-  PutChunk(png, "IDAT", image);
+  // The image data goes straight in behind its chunk's length and type, the length put in
+  // once it is known: no copy of it is made.
+  const std::size_t lengthAt = png.size();
+  PutBigEndian(png, 0);
+  PutText(png, "IDAT");
+  deflater.Finish(png, 4 + 12);  // its check, then the end chunk
+  const std::size_t dataAt = lengthAt + 8;
+  const auto dataBytes = static_cast<std::uint32_t>(png.size() - dataAt);
+  for (int i = 0; i < 4; ++i) {
+    png[lengthAt + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(dataBytes >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, png.data() + lengthAt + 4, static_cast<uInt>(dataBytes + 4));
+  PutBigEndian(png, static_cast<std::uint32_t>(crc));
   PutChunk(png, "IEND", {});
   return png;
 }

@@ -358,7 +358,7 @@ void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
   tokenCount_ = static_cast<std::size_t>(out - tokens_.get());
 }
 
-void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
+void RunDeflater::Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter) {
   if (runValue_ >= 0 && runLength_ > 0) {
     Token* end = PutRun(RoomFor(5 + runLength_ / MaxMatch), static_cast<std::uint8_t>(runValue_),
                         runLength_);
@@ -423,7 +423,9 @@ void RunDeflater::Finish(std::vector<std::uint8_t>& out) {
                  tokenBits[static_cast<std::size_t>(symbol)];
   }
   const std::size_t start = out.size();
-  out.resize(start + 2 + static_cast<std::size_t>((blockBits + 7) / 8) + 8);
+  const std::size_t room = start + 2 + static_cast<std::size_t>((blockBits + 7) / 8) + 8;
+  out.reserve(room + roomAfter);
+  out.resize(room);
   out[start] = 0x78;      // deflate with a 32 KB window
   out[start + 1] = 0x01;  // the fastest compression levels; the header's check bits
   BitWriter bits(out.data() + start + 2);

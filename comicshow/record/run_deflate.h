@@ -29,8 +29,9 @@ class RunDeflater {
   // Starts a new stream, keeping the buffers of the last.
   void Reset();
   void Add(std::span<const std::uint8_t> bytes);
-  // Ends the stream and appends it, zlib header and check included, to out.
-  void Finish(std::vector<std::uint8_t>& out);
+  // Ends the stream and appends it, zlib header and check included, to out, with room left
+  // for roomAfter bytes more.
+  void Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter = 0);
 
  private:
   // A literal/length symbol (9 bits) and its extra bits' value (at most 5) above them.
