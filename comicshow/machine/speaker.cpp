@@ -143,18 +143,12 @@ std::vector<double> SumsOfFirst(int oddHarmonics) {
 
 Wavetable::Wavetable(int oddHarmonics) : Wavetable(SumsOfFirst(oddHarmonics)) {}
 
-Wavetable::Wavetable(const std::vector<double>& quarterSums) : levels_(Size / 2 + 1, 0.0F) {
+Wavetable::Wavetable(const std::vector<double>& quarterSums) : levels_(QuarterSums, 0.0F) {
   // A square wave's odd harmonics repeat the first quarter period backwards in the second,
   // sin(h (pi - x)) = sin(h x) for odd h. The sine table's entries are not quite symmetric
   // (each is the sine of a rounded angle), so the levels at pi - x may differ from sums
   // taken there in the last bits of a double, below anything a 16-bit sample shows.
-  constexpr int Quarter = Size / 4;
-  constexpr int Half = Size / 2;
-  for (int i = 0; i <= Quarter; ++i) {
-    const auto level = static_cast<float>(quarterSums[static_cast<std::size_t>(i)]);
-    levels_[Half - i] = level;
-    levels_[i] = level;
-  }
+  for (std::size_t i = 0; i < QuarterSums; ++i) levels_[i] = static_cast<float>(quarterSums[i]);
 }
 
 const Wavetable& WavetableForFrequency(int frequencyHz) {

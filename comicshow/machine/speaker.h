@@ -52,17 +52,23 @@ class Wavetable {
   // and remainder of phase * Size / SampleRateHz). Inline: the synthesiser calls it for every
   // sample.
   float Level(std::size_t index, int rest) const {
-    // The second half period is the first negated, which IEEE arithmetic negates exactly:
-    // the level is the one a table of the whole period would give.
+    // Only the first quarter period is kept. The second is the first backwards, so entries
+    // `at` and `at + 1` there are the first's Half - at and Half - at - 1; the second half
+    // is the first negated, which IEEE arithmetic negates exactly. The level is the one a
+    // table of the whole period would give.
+    constexpr std::size_t Quarter = Size / 4;
     constexpr std::size_t Half = Size / 2;
     const std::size_t at = index & (Half - 1);
+    const bool backwards = at >= Quarter;
+    const float from = levels_[backwards ? Half - at : at];
+    const float to = levels_[backwards ? Half - at - 1 : at + 1];
     const float fraction = static_cast<float>(rest) / SampleRateHz;
-    const float level = levels_[at] + (levels_[at + 1] - levels_[at]) * fraction;
+    const float level = from + (to - from) * fraction;
     return index < Half ? level : -level;
   }
 
  private:
-  std::vector<float> levels_;  // the first half period and the entry at pi
+  std::vector<float> levels_;  // the first quarter period, 0 to pi/2 inclusive
 };
 
 // The speaker's 16-bit sample of a level: a quarter of full scale, which keeps the Gibbs
