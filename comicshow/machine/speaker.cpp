@@ -296,9 +296,20 @@ SpeakerTrack SpeakerTrack::From(std::int64_t sample) const {
   return copy;
 }
 
+void SpeakerTrack::PrepareTables() const {
+  std::vector<int> frequenciesHz;
+  for (const Tone& tone : tones_) {
+    if (!tone.table) frequenciesHz.push_back(tone.schedule.frequencyHz);
+  }
+  if (!frequenciesHz.empty()) PrepareWavetables(frequenciesHz);
+}
+
 void SoundTape::Render(SoundSoFar sound,
                        const std::function<void(std::span<const std::int16_t>)>& take) {
   SpeakerTrack& track = sound.track;
+  // The tones begun but not final yet are rendered with the next piece, maybe the last,
+  // rendered at the show's end: their tables are built now, while the show goes on.
+  track.PrepareTables();
   if (rendered_) track.ContinueFrom(*rendered_);
   chunk_.resize(ChunkSamples);
   while (track.Position() < sound.endSample) {

@@ -114,6 +114,8 @@ class SpeakerTrack {
   void ContinueFrom(const SpeakerTrack& rendered);
   // A copy without the tones that end by `sample`: all a render on from there needs.
   SpeakerTrack From(std::int64_t sample) const;
+  // Builds the tables of every tone it holds, those not yet reached by a render too.
+  void PrepareTables() const;
 
  private:
   struct Tone {

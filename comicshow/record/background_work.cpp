@@ -1,9 +1,32 @@
 #include "comicshow/record/background_work.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <system_error>
 #include <utility>
 
 namespace comicshow {
+
+namespace {
+
+// Lets thread run on any processor the process may use but the caller's, where there is
+// another. A scheduler that packs threads onto few processors, as some virtual machines' do,
+// otherwise puts the jobs on the caller's processor, where they take the caller's time.
+void KeepOffCallersProcessor(std::thread& thread) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  const int current = ::sched_getcpu();
+  if (current < 0 || current >= CPU_SETSIZE || !CPU_ISSET(current, &allowed) ||
+      CPU_COUNT(&allowed) < 2) {
+    return;
+  }
+  CPU_CLR(current, &allowed);
+  ::pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
+
+}  // namespace
 
 BackgroundWork::~BackgroundWork() {
   {
@@ -18,6 +41,7 @@ void BackgroundWork::Start() {
   if (thread_.joinable() || stopping_) return;
   try {
     thread_ = std::thread(&BackgroundWork::Serve, this);
+    KeepOffCallersProcessor(thread_);
   } catch (const std::system_error&) {
     // No thread (a limit on processes, say): the jobs are done as they are given.
   }

@@ -3,6 +3,7 @@
 #include "comicshow/record/recorder.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -40,6 +41,30 @@ TEST(BackgroundWork, DoesItsJobsInOrderAndPassesOnWhatOneThrew) {
     work.Finish();
   }
   EXPECT_EQ(done.back(), 101) << "Finish waited for the last job";
+}
+
+// The jobs run on the processors the process may use but the one that started the thread,
+// where there are others: a scheduler that packs threads together would otherwise run them
+// in its time.
+TEST(BackgroundWork, KeepsItsThreadOffTheCallersProcessor) {
+  cpu_set_t processMask;
+  CPU_ZERO(&processMask);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof processMask, &processMask), 0);
+  cpu_set_t jobMask;
+  CPU_ZERO(&jobMask);
+  int jobCpu = -1;
+  BackgroundWork work;
+  work.Add([&] {
+    ::sched_getaffinity(0, sizeof jobMask, &jobMask);
+    jobCpu = ::sched_getcpu();
+  });
+  work.Finish();
+  ASSERT_TRUE(CPU_ISSET(jobCpu, &processMask)) << jobCpu;
+  cpu_set_t both;
+  CPU_AND(&both, &jobMask, &processMask);
+  EXPECT_TRUE(CPU_EQUAL(&both, &jobMask)) << "the thread may use only what the process may";
+  const int processors = CPU_COUNT(&processMask);
+  EXPECT_EQ(CPU_COUNT(&jobMask), processors >= 2 ? processors - 1 : processors);
 }
 
 std::string Command(const std::vector<std::string>& arguments) {
