@@ -195,10 +195,7 @@ int Screen::ResolveColor(int color) const {
   return color & 0x0F;
 }
 
-// Aligned to a 64-byte line so that its pixel loop, where most of a headless show's time goes,
-// never straddles two: where the linker happened to put it moved that time by a sixth from
-// one build to the next.
-__attribute__((aligned(64))) void Screen::DrawCell(int row, int column, std::uint8_t code) {
+void Screen::DrawCell(int row, int column, std::uint8_t code) {
   // Text in a graphics mode is written through the character generator: the
   // glyph's lit pixels take the foreground, the rest of the cell becomes 0.
   const int left = (column - 1) * CellWidth;
