@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "comicshow/backend.h"
@@ -70,13 +69,25 @@ int main(int argc, char** argv) {
 
   // The record directory first: a trace may be asked for inside it.
   if (options.headless && !options.recordDirectory.empty()) {
-    if (const int error = MakeDirectories(options.recordDirectory); error != 0) {
+    bool made = false;
+    if (const int error = MakeDirectories(options.recordDirectory, &made); error != 0) {
       std::fprintf(stderr, "comicshow: cannot create %s: %s\n", options.recordDirectory.c_str(),
                    std::strerror(error));
       return ExitUsage;
     }
-    for (const char* name : RecordedFileNames) {
-      if (!CheckWritable(PathIn(options.recordDirectory, name), true)) return ExitUsage;
+    if (made) {
+      // A folder just made holds nothing: whether files may be made in it is all there is
+      // to check (a umask may have left it without write permission).
+      if (::access(options.recordDirectory.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "comicshow: cannot write %s: %s\n",
+                     PathIn(options.recordDirectory, RecordedFileNames[0]).c_str(),
+                     std::strerror(errno));
+        return ExitUsage;
+      }
+    } else {
+      for (const char* name : RecordedFileNames) {
+        if (!CheckWritable(PathIn(options.recordDirectory, name), true)) return ExitUsage;
+      }
     }
   }
 

@@ -118,8 +118,12 @@ std::string PathIn(const std::string& directory, std::string_view name) {
   return path;
 }
 
-int MakeDirectories(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+int MakeDirectories(const std::string& path, bool* made) {
+  if (made != nullptr) *made = false;
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    if (made != nullptr) *made = true;
+    return 0;
+  }
   int error = errno;
   if (error == ENOENT) {
     // A folder above it is missing: that one first.
@@ -128,7 +132,10 @@ int MakeDirectories(const std::string& path) {
     const std::size_t slash = trimmed.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
       if (const int above = MakeDirectories(trimmed.substr(0, slash)); above != 0) return above;
-      if (::mkdir(path.c_str(), 0777) == 0) return 0;
+      if (::mkdir(path.c_str(), 0777) == 0) {
+        if (made != nullptr) *made = true;
+        return 0;
+      }
       error = errno;
     }
   }

@@ -15,7 +15,8 @@ std::string PathIn(const std::string& directory, std::string_view name);
 
 // Makes the folder at path and those missing above it, as mkdir -p does: 0, or the errno
 // that stopped it (ENOTDIR where the name is taken by something else than a folder).
-int MakeDirectories(const std::string& path);
+// `made`, if given, tells whether the folder at path is new.
+int MakeDirectories(const std::string& path, bool* made = nullptr);
 
 // Gives each closed one of standard input, output and error /dev/null, so that no file the
 // show opens takes its number. Returns whether standard output was closed.

@@ -59,13 +59,17 @@ TEST_F(OutputFiles, MakeDirectoriesMakesThoseMissingAndAcceptsOnesThere) {
   struct Case {
     const char* path;
     int error;
+    bool made;  // the folder at path is new
   };
   const Case cases[] = {
-      {"new", 0},    {"new", 0},        {"a/b/c", 0},        {"a/b", 0}, {"d/e/", 0},
-      {"./f//g", 0}, {"file", ENOTDIR}, {"file/h", ENOTDIR}, {".", 0},
+      {"new", 0, true},         {"new", 0, false},          {"a/b/c", 0, true},
+      {"a/b", 0, false},        {"d/e/", 0, true},          {"./f//g", 0, true},
+      {"file", ENOTDIR, false}, {"file/h", ENOTDIR, false}, {".", 0, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MakeDirectories(c.path), c.error) << c.path;
+    bool made = !c.made;
+    EXPECT_EQ(MakeDirectories(c.path, &made), c.error) << c.path;
+    EXPECT_EQ(made, c.made) << c.path;
     if (c.error == 0) {
       EXPECT_TRUE(fs::is_directory(c.path)) << c.path;
     }
