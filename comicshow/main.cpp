@@ -75,19 +75,11 @@ int main(int argc, char** argv) {
                    std::strerror(error));
       return ExitUsage;
     }
-    if (made) {
-      // A folder just made holds nothing: whether files may be made in it is all there is
-      // to check (a umask may have left it without write permission).
-      if (::access(options.recordDirectory.c_str(), W_OK | X_OK) != 0) {
-        std::fprintf(stderr, "comicshow: cannot write %s: %s\n",
-                     PathIn(options.recordDirectory, RecordedFileNames[0]).c_str(),
-                     std::strerror(errno));
-        return ExitUsage;
-      }
-    } else {
-      for (const char* name : RecordedFileNames) {
-        if (!CheckWritable(PathIn(options.recordDirectory, name), true)) return ExitUsage;
-      }
+    // A folder just made holds nothing: whether files may be made in it (a umask may have
+    // left it without write permission) is all there is to check, and the first name tells.
+    for (const char* name : RecordedFileNames) {
+      if (!CheckWritable(PathIn(options.recordDirectory, name), true)) return ExitUsage;
+      if (made) break;
     }
   }
 

@@ -201,12 +201,7 @@ void SpeakerTrack::CutAt(std::int64_t sample) {
 
 void SpeakerTrack::Render(std::int16_t* out, std::size_t count) {
   // The tables of the tones this call reaches, built together.
-  std::vector<int> unbuilt;
-  for (const Tone& tone : tones_) {
-    if (tone.schedule.startSample >= position_ + static_cast<std::int64_t>(count)) break;
-    if (!tone.table) unbuilt.push_back(tone.schedule.frequencyHz);
-  }
-  if (!unbuilt.empty()) PrepareWavetables(unbuilt);
+  PrepareTables(position_ + static_cast<std::int64_t>(count));
   std::size_t i = 0;
   while (i < count) {
     while (!tones_.empty() && tones_.front().schedule.endSample <= position_) tones_.pop_front();
@@ -296,9 +291,10 @@ SpeakerTrack SpeakerTrack::From(std::int64_t sample) const {
   return copy;
 }
 
-void SpeakerTrack::PrepareTables() const {
+void SpeakerTrack::PrepareTables(std::int64_t beforeSample) const {
   std::vector<int> frequenciesHz;
   for (const Tone& tone : tones_) {
+    if (tone.schedule.startSample >= beforeSample) break;
     if (!tone.table) frequenciesHz.push_back(tone.schedule.frequencyHz);
   }
   if (!frequenciesHz.empty()) PrepareWavetables(frequenciesHz);
@@ -307,10 +303,10 @@ void SpeakerTrack::PrepareTables() const {
 void SoundTape::Render(SoundSoFar sound,
                        const std::function<void(std::span<const std::int16_t>)>& take) {
   SpeakerTrack& track = sound.track;
+  if (rendered_) track.ContinueFrom(*rendered_);
   // The tones begun but not final yet are rendered with the next piece, maybe the last,
   // rendered at the show's end: their tables are built now, while the show goes on.
   track.PrepareTables();
-  if (rendered_) track.ContinueFrom(*rendered_);
   chunk_.resize(ChunkSamples);
   while (track.Position() < sound.endSample) {
     const auto count = static_cast<std::size_t>(

@@ -114,8 +114,9 @@ class SpeakerTrack {
   void ContinueFrom(const SpeakerTrack& rendered);
   // A copy without the tones that end by `sample`: all a render on from there needs.
   SpeakerTrack From(std::int64_t sample) const;
-  // Builds the tables of every tone it holds, those not yet reached by a render too.
-  void PrepareTables() const;
+  // Builds the tables of the tones it holds that start before `beforeSample` (all of them,
+  // those not yet reached by a render too, by default).
+  void PrepareTables(std::int64_t beforeSample = std::numeric_limits<std::int64_t>::max()) const;
 
  private:
   struct Tone {
