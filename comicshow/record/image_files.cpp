@@ -60,20 +60,19 @@ std::vector<std::uint8_t> EncodeScreenPng(const Screen& screen) {
   // above and goes unfiltered.
   thread_local RunDeflater deflater;
   deflater.Reset();
-  std::array<std::uint8_t, ScreenWidth + 1> row{};
-  const std::uint8_t* pixels = screen.Pixels().data();
-  for (int y = 0; y < ScreenHeight; ++y, pixels += ScreenWidth) {
-    if (y == 0) {
-      row[0] = 0;
-      std::copy_n(pixels, ScreenWidth, row.begin() + 1);
+  const std::span<const std::uint8_t> pixels(screen.Pixels());
+  deflater.AddRun(0, 1);
+  deflater.Add(pixels.first(ScreenWidth));
+  for (std::size_t at = ScreenWidth; at < pixels.size(); at += ScreenWidth) {
+    deflater.AddRun(2, 1);
+    const auto row = pixels.subspan(at, ScreenWidth);
+    const auto above = pixels.subspan(at - ScreenWidth, ScreenWidth);
+    // Most rows of a picture of flat colour repeat the one above: compared at memory's pace.
+    if (std::equal(row.begin(), row.end(), above.begin())) {
+      deflater.AddRun(0, ScreenWidth);
     } else {
-      row[0] = 2;
-      for (int x = 0; x < ScreenWidth; ++x) {
-        row[1 + static_cast<std::size_t>(x)] =
-            static_cast<std::uint8_t>(pixels[x] - pixels[x - ScreenWidth]);
-      }
+      deflater.AddDifferences(row, above);
     }
-    deflater.Add(row);
   }
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;

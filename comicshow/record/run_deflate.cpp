@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace comicshow {
 
 namespace {
@@ -44,20 +48,48 @@ constexpr std::array<std::uint8_t, MaxMatch + 1> LengthCodes = [] {
   return codes;
 }();
 
-// Writes into room made beforehand, a word at a time.
+// The token of a match of each length 3-258 (its symbol, and its extra bits above them), and
+// the symbol alone.
+constexpr auto MatchTokens = [] {
+  std::array<std::uint16_t, MaxMatch + 1> tokens{};
+  for (int length = MinMatch; length <= MaxMatch; ++length) {
+    const int code = LengthCodes[static_cast<std::size_t>(length)];
+    tokens[static_cast<std::size_t>(length)] = static_cast<std::uint16_t>(
+        (257 + code) | (length - LengthBase[static_cast<std::size_t>(code)]) << 9);
+  }
+  return tokens;
+}();
+constexpr auto MatchSymbols = [] {
+  std::array<std::uint16_t, MaxMatch + 1> symbols{};
+  for (int length = MinMatch; length <= MaxMatch; ++length) {
+    symbols[static_cast<std::size_t>(length)] =
+        static_cast<std::uint16_t>(257 + LengthCodes[static_cast<std::size_t>(length)]);
+  }
+  return symbols;
+}();
+// Where a run of too few bytes for a match counts its missing match: no symbol.
+constexpr std::size_t NoSymbol = LiteralLengthSymbols;
+
+// Eight bytes stored at at, the lowest first.
+void StoreLittleEndian(std::uint8_t* at, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
+// Writes into room made beforehand, with eight bytes to spare past the last it fills: each
+// Put stores a whole word and moves on by the bytes it completed, without a branch.
 class BitWriter {
  public:
   explicit BitWriter(std::uint8_t* at) : at_(at) {}
-  // Deflate packs its bits from the least significant end of each byte. At most 32 bits.
-  void Put(std::uint32_t value, int bits) {
-    buffer_ |= static_cast<std::uint64_t>(value) << count_;
+  // Deflate packs its bits from the least significant end of each byte. At most 56 bits.
+  void Put(std::uint64_t value, int bits) {
+    buffer_ |= value << count_;
     count_ += bits;
-    if (count_ >= 32) {
-      for (int i = 0; i < 4; ++i) at_[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
-      at_ += 4;
-      buffer_ >>= 32;
-      count_ -= 32;
-    }
+    StoreLittleEndian(at_, buffer_);
+    const int bytes = count_ >> 3;  // at most 7: count_ stays below 8 between Puts
+    at_ += bytes;
+    buffer_ >>= 8 * bytes;
+    count_ &= 7;
   }
   // Writes out the bits left, the last byte filled with zeros; where the data ends.
   std::uint8_t* Flush() {
@@ -106,6 +138,7 @@ struct LengthToken {
 // 3-6 times, 17 gives 3-10 zeros and 18 11-138.
 std::vector<LengthToken> RunLengthCoded(const std::vector<std::uint8_t>& lengths) {
   std::vector<LengthToken> tokens;
+  tokens.reserve(lengths.size());
   for (std::size_t i = 0; i < lengths.size();) {
     const std::uint8_t length = lengths[i];
     std::size_t run = 1;
@@ -139,6 +172,7 @@ constexpr std::array<int, 19> LengthTokenExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> counts, int maxBits) {
   std::vector<std::uint8_t> lengths(counts.size(), 0);
   std::vector<std::size_t> used;
+  used.reserve(counts.size());
   for (std::size_t symbol = 0; symbol < counts.size(); ++symbol) {
     if (counts[symbol] > 0) used.push_back(symbol);
   }
@@ -147,9 +181,11 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint32_t> coun
     lengths[used.front()] = 1;
     return lengths;
   }
-  // Lightest first; ties by symbol, so the code is the same on every run.
-  std::stable_sort(used.begin(), used.end(),
-                   [&](std::size_t a, std::size_t b) { return counts[a] < counts[b]; });
+  // Lightest first; ties by symbol, so the code is the same on every run (and no stable sort's
+  // buffer is needed).
+  std::sort(used.begin(), used.end(), [&](std::size_t a, std::size_t b) {
+    return counts[a] < counts[b] || (counts[a] == counts[b] && a < b);
+  });
   // Package-merge: the list of a level holds the symbols (leaves) and the pairs of the level
   // below (packages), lightest first. Of the top level's first 2n-2 items, each symbol's
   // length is the number of levels at which it is among the items chosen; the chosen
@@ -210,9 +246,7 @@ void RunDeflater::Reset() {
   counts_.fill(0);
   runValue_ = -1;
   runLength_ = 0;
-  adlerA_ = 1;
-  adlerB_ = 0;
-  unreduced_ = 0;
+  check_ = Check{};
 }
 
 RunDeflater::Token* RunDeflater::RoomFor(std::size_t count) {
@@ -226,43 +260,56 @@ RunDeflater::Token* RunDeflater::RoomFor(std::size_t count) {
   return tokens_.get() + tokenCount_;
 }
 
-void RunDeflater::ReduceCheck() {
-  adlerA_ %= AdlerModulus;
-  adlerB_ %= AdlerModulus;
-  unreduced_ = 0;
+void RunDeflater::Check::Reduce() {
+  a %= AdlerModulus;
+  b %= AdlerModulus;
+  unreduced = 0;
 }
 
-// A run of n bytes of one value: the byte, then copies of the byte before (distance 1) for
-// the rest, into room made beforehand. Most runs are a few bytes: those take a branch or two.
-inline RunDeflater::Token* RunDeflater::PutRun(Token* out, std::uint8_t value, std::uint64_t n) {
+inline void RunDeflater::Check::CountRun(std::uint8_t value, std::uint64_t n) {
   // Adler-32 over n bytes of value v: A grows by n v, and B by the n values A takes on the
   // way, n A + v n (n + 1) / 2.
   if (n <= AdlerBatch) {
-    adlerB_ += n * adlerA_ + value * (n * (n + 1) / 2);
-    adlerA_ += n * value;
-    unreduced_ += n;
-    if (unreduced_ >= AdlerBatch) ReduceCheck();
+    b += n * a + value * (n * (n + 1) / 2);
+    a += n * value;
+    unreduced += n;
+    if (unreduced >= AdlerBatch) Reduce();
   } else {
     CountLongRun(value, n);
   }
+}
+
+// A run of n bytes of one value: the byte, then copies of the byte before (distance 1) for
+// the rest, into room made beforehand.
+inline RunDeflater::Token* RunDeflater::PutRun(Token* out, Check& check, std::uint8_t value,
+                                               std::uint64_t n) {
+  check.CountRun(value, n);
+  if (n <= MaxMatch + 1) {
+    // Nearly every run: the byte, then its copies as literals where there are too few for a
+    // match (at most two), or as one match. Chosen without a branch, which a picture's runs
+    // of every length would mispredict; the room taken is there for three tokens.
+    const auto length = static_cast<std::size_t>(n);
+    // All ones where the copies are a match.
+    const std::size_t copied = std::size_t{0} - static_cast<std::size_t>(length > MinMatch);
+    const auto pick = [copied](std::size_t match, std::size_t literals) {
+      return literals ^ ((literals ^ match) & copied);
+    };
+    out[0] = value;
+    out[1] = static_cast<Token>(pick(MatchTokens[length - 1], value));
+    out[2] = value;
+    counts_[value] += static_cast<std::uint32_t>(pick(1, length));
+    ++counts_[pick(MatchSymbols[length - 1], NoSymbol)];
+    return out + pick(2, length);
+  }
   *out++ = value;
   ++counts_[value];
-  if (n <= MinMatch) {
-    // At most two copies more: literals, as no match is that short.
-    for (std::uint64_t rest = n - 1; rest > 0; --rest) *out++ = value;
-    counts_[value] += static_cast<std::uint32_t>(n - 1);
-    return out;
-  }
-  if (n - 1 <= MaxMatch) return PutMatch(out, static_cast<int>(n - 1));
   return PutMatches(out, value, n - 1);
 }
 
 // A match of 3-258 bytes at distance 1.
 inline RunDeflater::Token* RunDeflater::PutMatch(Token* out, int length) {
-  const int code = LengthCodes[static_cast<std::size_t>(length)];
-  const int symbol = 257 + code;
-  *out++ = static_cast<Token>(symbol | (length - LengthBase[static_cast<std::size_t>(code)]) << 9);
-  ++counts_[static_cast<std::size_t>(symbol)];
+  *out++ = MatchTokens[static_cast<std::size_t>(length)];
+  ++counts_[MatchSymbols[static_cast<std::size_t>(length)]];
   return out;
 }
 
@@ -281,92 +328,147 @@ RunDeflater::Token* RunDeflater::PutMatches(Token* out, std::uint8_t value, std:
   return out;
 }
 
-void RunDeflater::CountLongRun(std::uint8_t value, std::uint64_t n) {
+void RunDeflater::Check::CountLongRun(std::uint8_t value, std::uint64_t n) {
   // Too long for the sums kept whole: each product taken modulo the check's modulus first.
-  ReduceCheck();
+  Reduce();
   const std::uint64_t nModulo = n % AdlerModulus;
   const std::uint64_t triangle = n % 2 == 0 ? (n / 2 % AdlerModulus) * ((n + 1) % AdlerModulus)
                                             : nModulo * ((n + 1) / 2 % AdlerModulus);
-  adlerB_ = (adlerB_ + nModulo * adlerA_ + value * (triangle % AdlerModulus)) % AdlerModulus;
-  adlerA_ = (adlerA_ + nModulo * value) % AdlerModulus;
+  b = (b + nModulo * a + value * (triangle % AdlerModulus)) % AdlerModulus;
+  a = (a + nModulo * value) % AdlerModulus;
 }
 
 namespace {
 
-// Eight bytes from at, the first in the lowest bits.
-std::uint64_t LoadWord(const std::uint8_t* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
+// Bytes read in place, sixteen at a time where that is quicker.
+struct PlainBytes {
+  const std::uint8_t* data;
+  std::uint8_t operator[](std::size_t i) const { return data[i]; }
+#if defined(__SSE2__)
+  __m128i Sixteen(std::size_t i) const {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+  }
+#endif
+};
 
-// The top bit of each byte of word that is not zero, and no other bit.
-std::uint64_t NonZeroBytes(std::uint64_t word) {
-  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return (((word & Low7) + Low7) | word) & ~Low7;
+// The differences of two byte arrays, worked out as they are read.
+struct DifferenceBytes {
+  const std::uint8_t* bytes;
+  const std::uint8_t* from;
+  std::uint8_t operator[](std::size_t i) const {
+    return static_cast<std::uint8_t>(bytes[i] - from[i]);
+  }
+#if defined(__SSE2__)
+  __m128i Sixteen(std::size_t i) const {
+    return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+#endif
+};
+
+// Bit k set where byte at + k is not the byte before it, for the 64 bytes from at (at least
+// 1, and all 64 within the bytes).
+template <typename Bytes>
+std::uint64_t RunEndsIn64(const Bytes& bytes, std::size_t at) {
+  std::uint64_t same = 0;
+#if defined(__SSE2__)
+  for (int block = 0; block < 4; ++block) {
+    const std::size_t from = at + 16 * static_cast<std::size_t>(block);
+    const __m128i equal = _mm_cmpeq_epi8(bytes.Sixteen(from), bytes.Sixteen(from - 1));
+    same |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(equal)))
+            << (16 * block);
+  }
+#else
+  for (std::size_t k = 0; k < 64; ++k) {
+    same |= static_cast<std::uint64_t>(bytes[at + k] == bytes[at + k - 1]) << k;
+  }
+#endif
+  return ~same;
 }
 
 }  // namespace
 
-void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return;
-  const std::uint8_t* const data = bytes.data();
-  const std::size_t size = bytes.size();
+template <typename Bytes>
+void RunDeflater::AddBytes(const Bytes& bytes, std::size_t size) {
+  if (size == 0) return;
   // A run gives at most as many tokens as it has bytes; the one going on, its literal and up
-  // to two matches and two literals more.
+  // to two matches and two literals more; and two to spare, which a short run's tokens may
+  // fill before it moves on.
   Token* out = RoomFor(size + 6 + runLength_ / MaxMatch);
-  // The run going on: its value, where in these bytes it began (0 also for one begun before
-  // them), and its bytes before them.
+  // The run going on: its value, and where it began counted from these bytes (below 0 for
+  // one begun before them).
   int value = runValue_;
-  std::size_t runStart = 0;
-  std::uint64_t carried = runLength_;
-  constexpr std::uint64_t EveryByte = 0x0101010101010101ULL;
-  std::uint64_t pattern = EveryByte * static_cast<std::uint8_t>(value);  // eight of value
+  auto runStart = -static_cast<std::int64_t>(runLength_);
+  // The check's sums in a copy of their own, which can stay in registers.
+  Check check = check_;
   const auto endRunAt = [&](std::size_t at) {
-    if (value >= 0) out = PutRun(out, static_cast<std::uint8_t>(value), carried + (at - runStart));
-    carried = 0;
-    runStart = at;
-    value = data[at];
-    pattern = EveryByte * data[at];
-  };
-  if (data[0] != value) endRunAt(0);
-  // A word at a time: one all of the run's value goes on with it; in any other, the runs end
-  // where a byte differs from the one before it.
-  const auto endRunsIn = [&](std::uint64_t word, std::size_t wordAt) {
-    if (word == pattern) return;
-    for (std::uint64_t ends = NonZeroBytes(word ^ (word << 8 | data[wordAt - 1])); ends != 0;
-         ends &= ends - 1) {
-      endRunAt(wordAt + static_cast<std::size_t>(std::countr_zero(ends)) / 8);
+    const auto position = static_cast<std::int64_t>(at);
+    if (value >= 0) {
+      out = PutRun(out, check, static_cast<std::uint8_t>(value),
+                   static_cast<std::uint64_t>(position - runStart));
     }
+    runStart = position;
+    value = bytes[at];
   };
+  if (bytes[0] != value) endRunAt(0);
+  // 64 bytes at a time: where none differs from the one before it, the run goes on through
+  // them all, as through most of a picture's bytes.
   std::size_t at = 1;
-  // Two words at a time while the run goes on through both: most of a picture's bytes.
-  for (; at + 16 <= size; at += 16) {
-    const std::uint64_t first = LoadWord(data + at);
-    const std::uint64_t second = LoadWord(data + at + 8);
-    if (first == pattern && second == pattern) continue;
-    endRunsIn(first, at);
-    endRunsIn(second, at + 8);
+  for (; at + 64 <= size; at += 64) {
+    for (std::uint64_t ends = RunEndsIn64(bytes, at); ends != 0; ends &= ends - 1) {
+      endRunAt(at + static_cast<std::size_t>(std::countr_zero(ends)));
+    }
   }
-  for (; at + 8 <= size; at += 8) endRunsIn(LoadWord(data + at), at);
+  if (at < size && size > 64) {
+    // The last 64 bytes, less those already looked at.
+    const std::size_t last = size - 64;
+    for (std::uint64_t ends = RunEndsIn64(bytes, last) >> (at - last); ends != 0;
+         ends &= ends - 1) {
+      endRunAt(at + static_cast<std::size_t>(std::countr_zero(ends)));
+    }
+    at = size;
+  }
   for (; at < size; ++at) {
-    if (data[at] != data[at - 1]) endRunAt(at);
+    if (bytes[at] != bytes[at - 1]) endRunAt(at);
   }
+  check_ = check;
   runValue_ = value;
-  runLength_ = static_cast<std::size_t>(carried + (size - runStart));
+  runLength_ = static_cast<std::size_t>(static_cast<std::int64_t>(size) - runStart);
   tokenCount_ = static_cast<std::size_t>(out - tokens_.get());
 }
 
-void RunDeflater::Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter) {
-  if (runValue_ >= 0 && runLength_ > 0) {
-    Token* end = PutRun(RoomFor(5 + runLength_ / MaxMatch), static_cast<std::uint8_t>(runValue_),
-                        runLength_);
-    tokenCount_ = static_cast<std::size_t>(end - tokens_.get());
-    runLength_ = 0;
+void RunDeflater::Add(std::span<const std::uint8_t> bytes) {
+  AddBytes(PlainBytes{bytes.data()}, bytes.size());
+}
+
+void RunDeflater::AddDifferences(std::span<const std::uint8_t> bytes,
+                                 std::span<const std::uint8_t> from) {
+  AddBytes(DifferenceBytes{bytes.data(), from.data()}, std::min(bytes.size(), from.size()));
+}
+
+void RunDeflater::AddRun(std::uint8_t value, std::size_t count) {
+  if (count == 0) return;
+  if (value == runValue_) {
+    runLength_ += count;
+    return;
   }
-  ReduceCheck();
-  std::vector<std::uint32_t> literalCounts(counts_.begin(), counts_.end());
+  EndRun();
+  runValue_ = value;
+  runLength_ = count;
+}
+
+void RunDeflater::EndRun() {
+  if (runValue_ < 0 || runLength_ == 0) return;
+  Token* end = PutRun(RoomFor(6 + runLength_ / MaxMatch), check_,
+                      static_cast<std::uint8_t>(runValue_), runLength_);
+  tokenCount_ = static_cast<std::size_t>(end - tokens_.get());
+  runLength_ = 0;
+}
+
+void RunDeflater::Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter) {
+  EndRun();
+  check_.Reduce();
+  std::vector<std::uint32_t> literalCounts(counts_.begin(), counts_.begin() + LiteralLengthSymbols);
   literalCounts[EndOfBlock] = 1;
   const std::vector<std::uint8_t> literalLengths = LimitedCodeLengths(literalCounts, MaxCodeBits);
   // Only distance 1 is used; a second code of the same length keeps the distance code
@@ -442,13 +544,23 @@ void RunDeflater::Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter) 
     const int extraBits = LengthTokenExtraBits[token.symbol];
     if (extraBits > 0) bits.Put(token.extra, extraBits);
   }
-  for (const Token token : std::span(tokens_.get(), tokenCount_)) {
+  // Two tokens a Put (each at most 15 + 5 + 1 bits): half the steps the writer takes one
+  // after the other.
+  const auto codeOf = [&](Token token) -> std::uint64_t {
     const std::uint32_t symbol = token & 0x1FF;
-    bits.Put(symbolCode[symbol] | (token >> 9) << codeBits[symbol], tokenBits[symbol]);
+    return symbolCode[symbol] | static_cast<std::uint32_t>(token >> 9) << codeBits[symbol];
+  };
+  const Token* token = tokens_.get();
+  const Token* const end = token + tokenCount_;
+  for (; end - token >= 2; token += 2) {
+    const int firstBits = tokenBits[token[0] & 0x1FF];
+    bits.Put(codeOf(token[0]) | codeOf(token[1]) << firstBits,
+             firstBits + tokenBits[token[1] & 0x1FF]);
   }
+  if (token != end) bits.Put(codeOf(*token), tokenBits[*token & 0x1FF]);
   bits.Put(literalCodes[EndOfBlock], literalLengths[EndOfBlock]);
   out.resize(static_cast<std::size_t>(bits.Flush() - out.data()));
-  const auto adler = static_cast<std::uint32_t>(adlerB_ << 16 | adlerA_);
+  const auto adler = static_cast<std::uint32_t>(check_.b << 16 | check_.a);
   for (int shift = 24; shift >= 0; shift -= 8)
     out.push_back(static_cast<std::uint8_t>(adler >> shift));
 }

@@ -29,6 +29,11 @@ class RunDeflater {
   // Starts a new stream, keeping the buffers of the last.
   void Reset();
   void Add(std::span<const std::uint8_t> bytes);
+  // Adds `count` bytes of `value`.
+  void AddRun(std::uint8_t value, std::size_t count);
+  // Adds the differences bytes[i] - from[i], modulo 256, of two spans of one length: PNG's
+  // Up filter, with `from` the row above.
+  void AddDifferences(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> from);
   // Ends the stream and appends it, zlib header and check included, to out, with room left
   // for roomAfter bytes more.
   void Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter = 0);
@@ -37,14 +42,27 @@ class RunDeflater {
   // A literal/length symbol (9 bits) and its extra bits' value (at most 5) above them.
   using Token = std::uint16_t;
 
-  // Puts the tokens of a run of n bytes of value at out, counts them and the check; where
-  // they end.
-  Token* PutRun(Token* out, std::uint8_t value, std::uint64_t n);
+  // Adds the bytes at(i) for i below size, at(i) reading the i-th (the Add functions').
+  template <typename Bytes>
+  void AddBytes(const Bytes& bytes, std::size_t size);
+  // Adler-32's two sums, reduced modulo its modulus only now and then.
+  struct Check {
+    std::uint64_t a = 1;
+    std::uint64_t b = 0;
+    std::uint64_t unreduced = 0;  // bytes counted into them since they were last reduced
+    // Counts n bytes of value.
+    void CountRun(std::uint8_t value, std::uint64_t n);
+    void CountLongRun(std::uint8_t value, std::uint64_t n);
+    void Reduce();
+  };
+
+  // Puts the tokens of a run of n bytes of value at out, counts them and the run into check
+  // (the adding functions keep their own copy meanwhile); where they end.
+  Token* PutRun(Token* out, Check& check, std::uint8_t value, std::uint64_t n);
   Token* PutMatch(Token* out, int length);
   Token* PutMatches(Token* out, std::uint8_t value, std::uint64_t rest);
-  void CountLongRun(std::uint8_t value, std::uint64_t n);
-  // Takes the check's sums modulo its modulus.
-  void ReduceCheck();
+  // Puts the run going on, if any.
+  void EndRun();
   // Where `count` more tokens go.
   Token* RoomFor(std::size_t count);
 
@@ -53,12 +71,11 @@ class RunDeflater {
   std::unique_ptr<Token[]> tokens_;
   std::size_t tokenRoom_ = 0;
   std::size_t tokenCount_ = 0;
-  std::array<std::uint32_t, 286> counts_{};  // per literal/length symbol
-  int runValue_ = -1;                        // the byte of the run going on (-1: none yet)
+  // Per literal/length symbol, and one more counted into where a run has no match.
+  std::array<std::uint32_t, 287> counts_{};
+  int runValue_ = -1;  // the byte of the run going on (-1: none yet)
   std::size_t runLength_ = 0;
-  std::uint64_t adlerA_ = 1;  // the check's two sums, reduced now and then
-  std::uint64_t adlerB_ = 0;
-  std::uint64_t unreduced_ = 0;  // bytes counted into them since they were last reduced
+  Check check_;
 };
 
 }  // namespace comicshow

@@ -13,6 +13,7 @@
 
 #include "comicshow/machine/screen.h"
 #include "comicshow/record/image_files.h"
+#include "tests/support/show_run.h"
 
 namespace comicshow {
 namespace {
@@ -141,6 +142,83 @@ TEST(RunDeflater, ChecksStreamsPastTheBytesItCountsWhole) {
   }
 }
 
+// Bytes given as runs and as differences from other bytes make the very stream the same bytes
+// given plainly do: the same runs, wherever they begin or end against the 64 bytes the
+// encoder looks at together and against the pieces.
+TEST(RunDeflater, RunsAndDifferencesGiveTheStreamOfTheirBytes) {
+  std::mt19937 random(641);
+  struct Piece {
+    enum Kind { Run, Differences, Plain } kind;
+    std::uint8_t value = 0;  // a run's byte
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> from;
+  };
+  // Pieces of differences whose bytes repeat in runs of up to `longest`, across the pieces.
+  const auto differences = [&](std::size_t size, std::size_t longest) {
+    Piece piece{Piece::Differences, 0, {}, {}};
+    std::uint8_t wanted = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (random() % longest == 0) wanted = static_cast<std::uint8_t>(random() % 4);
+      const auto from = static_cast<std::uint8_t>(random());
+      piece.from.push_back(from);
+      piece.bytes.push_back(static_cast<std::uint8_t>(wanted + from));
+    }
+    return piece;
+  };
+  const auto run = [](std::uint8_t value, std::size_t count) {
+    Piece piece{Piece::Run, value, {}, {}};
+    piece.bytes.assign(count, value);
+    return piece;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Piece> pieces;
+  };
+  std::vector<Case> cases = {
+      {"a run alone", {run(9, 1000)}},
+      {"runs that go on into each other", {run(2, 1), run(2, 5), run(0, 640), run(0, 3)}},
+      {"a run longer than the check counts whole", {run(3, (std::size_t{1} << 24) + 5), run(4, 2)}},
+  };
+  for (std::size_t size : {1, 2, 15, 16, 17, 63, 64, 65, 66, 127, 128, 129, 640, 641, 1000}) {
+    for (std::size_t longest : {1, 3, 70, 300}) {
+      cases.push_back(
+          {std::to_string(size) + " differences in runs of up to " + std::to_string(longest),
+           {run(2, 1), differences(size, longest), run(0, 4), differences(size, longest)}});
+    }
+  }
+  {
+    // A picture's way: a filter byte, then a row of differences or a row of zeros.
+    Case rows{"rows of a picture", {}};
+    for (int row = 0; row < 40; ++row) {
+      rows.pieces.push_back(run(2, 1));
+      rows.pieces.push_back(row % 3 == 0 ? run(0, 640) : differences(640, 1 + row * 7));
+    }
+    cases.push_back(rows);
+  }
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    RunDeflater deflater;
+    for (const Piece& piece : c.pieces) {
+      if (piece.kind == Piece::Run) {
+        deflater.AddRun(piece.value, piece.bytes.size());
+      } else {
+        deflater.AddDifferences(piece.bytes, piece.from);
+      }
+      for (std::size_t i = 0; i < piece.bytes.size(); ++i) {
+        bytes.push_back(piece.kind == Piece::Run
+                            ? piece.value
+                            : static_cast<std::uint8_t>(piece.bytes[i] - piece.from[i]));
+      }
+    }
+    std::vector<std::uint8_t> stream;
+    deflater.Finish(stream);
+    EXPECT_EQ(stream, Deflated(bytes, bytes.size())) << c.name;
+    if (bytes.size() < 100000) {
+      EXPECT_EQ(Inflated(stream, bytes.size()), bytes) << c.name;
+    }
+  }
+}
+
 TEST(RunDeflater, StartsAfreshAfterReset) {
   RunDeflater deflater;
   const std::vector<std::uint8_t> first(3000, 1);
@@ -208,6 +286,11 @@ TEST(ScreenPng, HoldsTheFilteredRowsOfScreensOfEveryKind) {
            }
          }
        }},
+      {"rows that differ from the one above at their ends only",
+       [](Screen& s) {
+         for (int y = 1; y < ScreenHeight; y += 2) s.FillBox(0, y, 0, y, 5);
+         for (int y = 0; y < ScreenHeight; y += 3) s.FillBox(639, y, 639, y, 12);
+       }},
       {"boxes and text",
        [](Screen& s) {
          s.SetGraphicsMode();
@@ -224,6 +307,40 @@ TEST(ScreenPng, HoldsTheFilteredRowsOfScreensOfEveryKind) {
     const std::vector<std::uint8_t> png = EncodeScreenPng(screen);
     EXPECT_EQ(Inflated(ImageData(png), expected.size()), expected) << c.name;
     EXPECT_EQ(EncodeScreenPng(screen), png) << c.name << ": the same bytes every time";
+  }
+}
+
+// The pictures' files keep their bytes from one version of the encoder to the next: their
+// lengths and CRC-32s, taken when the encoder was first written so.
+TEST(ScreenPng, KeepsTheBytesOfItsFiles) {
+  const testsupport::ShowRun show = testsupport::RunShowHeadless(comicshow::HeadlessSettings{});
+  ASSERT_EQ(show.screens.size(), 3U);
+  Screen boxes;
+  boxes.SetGraphicsMode();
+  boxes.FillBox(10, 20, 630, 40, 4);
+  boxes.FillBox(100, 100, 101, 349, 9);
+  boxes.LocateText(12, 30);
+  boxes.PrintText("Vantornet");
+  Screen pattern;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) pattern.FillBox(x, y, x, y, (x * 7 + y * 3) % 16);
+  }
+  const struct {
+    const char* name;
+    const Screen& screen;
+    std::size_t size;
+    std::uint32_t crc;
+  } cases[] = {
+      {"the title card", show.screens[0], 1951, 0x32FD8699},
+      {"the starfield", show.screens[1], 4390, 0xB2419EA5},
+      {"the comic panel", show.screens[2], 10005, 0x643BE4D7},
+      {"boxes and text", boxes, 1116, 0x2482400F},
+      {"every pixel its own colour", pattern, 30716, 0x33B0B45D},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> png = EncodeScreenPng(c.screen);
+    EXPECT_EQ(png.size(), c.size) << c.name;
+    EXPECT_EQ(crc32(0, png.data(), static_cast<uInt>(png.size())), c.crc) << c.name;
   }
 }
 
