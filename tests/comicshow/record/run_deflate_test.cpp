@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -60,6 +61,69 @@ TEST(LimitedCodeLengths, GiveCompleteCodesWithinTheLimitAndNoLongerThanNeeded) {
     for (std::size_t i = 1; i < lengths.size(); ++i) {
       EXPECT_LE(lengths[i], lengths[i - 1]) << c.name << ", symbol " << i;
     }
+  }
+}
+
+// Package-merge written out plainly: every item of every level carries the symbols under it,
+// lightest first and a leaf before a package of the same weight, symbols in order of count
+// and then of number. The lengths are how often each symbol is under the top level's first
+// 2n - 2 items.
+std::vector<std::uint8_t> PlainPackageMerge(const std::vector<std::uint32_t>& counts, int maxBits) {
+  struct Item {
+    std::uint64_t weight;
+    std::vector<std::size_t> symbols;
+  };
+  std::vector<Item> leaves;
+  for (std::size_t symbol = 0; symbol < counts.size(); ++symbol) {
+    if (counts[symbol] > 0) leaves.push_back({counts[symbol], {symbol}});
+  }
+  std::stable_sort(leaves.begin(), leaves.end(),
+                   [](const Item& a, const Item& b) { return a.weight < b.weight; });
+  std::vector<std::uint8_t> lengths(counts.size(), 0);
+  if (leaves.size() == 1) lengths[leaves[0].symbols[0]] = 1;
+  if (leaves.size() < 2) return lengths;
+  std::vector<Item> level = leaves;
+  for (int bits = 1; bits < maxBits; ++bits) {
+    std::vector<Item> packages;
+    for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
+      Item package{level[i].weight + level[i + 1].weight, level[i].symbols};
+      package.symbols.insert(package.symbols.end(), level[i + 1].symbols.begin(),
+                             level[i + 1].symbols.end());
+      packages.push_back(package);
+    }
+    std::vector<Item> merged;
+    std::size_t leaf = 0;
+    std::size_t package = 0;
+    while (leaf < leaves.size() || package < packages.size()) {
+      const bool takeLeaf =
+          package == packages.size() ||
+          (leaf < leaves.size() && leaves[leaf].weight <= packages[package].weight);
+      merged.push_back(takeLeaf ? leaves[leaf++] : packages[package++]);
+    }
+    level = merged;
+  }
+  for (std::size_t i = 0; i < 2 * leaves.size() - 2; ++i) {
+    for (std::size_t symbol : level[i].symbols) ++lengths[symbol];
+  }
+  return lengths;
+}
+
+TEST(LimitedCodeLengths, AreThoseOfPackageMergeDoneThePlainWay) {
+  std::mt19937 random(286);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t symbols = 2 + random() % 40;
+    std::vector<std::uint32_t> counts(symbols);
+    // Zeros, ties and counts of very different sizes, which bring leaves and packages level.
+    for (std::uint32_t& count : counts) {
+      count =
+          random() % 4 == 0 ? 0 : static_cast<std::uint32_t>(random() % (1U << (random() % 20)));
+    }
+    std::size_t used = 0;
+    for (std::uint32_t count : counts) used += count > 0 ? 1 : 0;
+    int maxBits = 4 + static_cast<int>(random() % 12);
+    while ((std::size_t{1} << maxBits) < used) ++maxBits;
+    EXPECT_EQ(LimitedCodeLengths(counts, maxBits), PlainPackageMerge(counts, maxBits))
+        << "round " << round << ": " << used << " symbols used, at most " << maxBits << " bits";
   }
 }
 
