@@ -48,26 +48,16 @@ void BackgroundWork::Start() {
 }
 
 void BackgroundWork::Add(std::function<void()> job) {
-  Push(std::move(job), false);
-}
-
-void BackgroundWork::AddQuietly(std::function<void()> job) {
-  Push(std::move(job), true);
-}
-
-void BackgroundWork::Push(std::function<void()> job, bool quietly) {
   Start();
   if (!thread_.joinable()) {
     job();
     return;
   }
-  bool wake = true;
   {
     std::lock_guard guard(lock_);
     jobs_.push_back(std::move(job));
-    wake = !quietly || asleep_;
   }
-  if (wake) changed_.notify_all();
+  changed_.notify_all();
 }
 
 bool BackgroundWork::Busy() {
@@ -76,8 +66,6 @@ bool BackgroundWork::Busy() {
 }
 
 void BackgroundWork::Wait() {
-  // A job given quietly may not have been seen yet.
-  changed_.notify_all();
   std::unique_lock guard(lock_);
   changed_.wait(guard, [this] { return jobs_.empty(); });
   if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
@@ -101,15 +89,7 @@ void BackgroundWork::Finish() {
 void BackgroundWork::Serve() {
   std::unique_lock guard(lock_);
   for (;;) {
-    for (int looks = 0; jobs_.empty() && !stopping_; ++looks) {
-      asleep_ = looks >= LooksBeforeSleeping;
-      if (asleep_) {
-        changed_.wait(guard);
-      } else {
-        changed_.wait_for(guard, LookEvery);
-      }
-    }
-    asleep_ = false;
+    changed_.wait(guard, [this] { return !jobs_.empty() || stopping_; });
     if (jobs_.empty()) return;
     // The job stays first in the queue while it runs, which is what tells Wait it has not
     // finished; Add only appends, so it stays where it is.

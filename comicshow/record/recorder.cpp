@@ -44,9 +44,9 @@ void Recorder::ScreenDone(std::string_view name, const Screen& screen) {
 }
 
 void Recorder::ToneStarted(std::int64_t startSample) {
-  // Each piece costs the show a copy of the tones: the pieces are three quarters of a second
-  // or more, one at a time (a quarter measured slower in the starfield, a second and a half
-  // left more to render at the end).
+  // Handing work on wakes its thread, which costs the show more than copying the tones does:
+  // the pieces are three quarters of a second or more, one at a time (a quarter measured
+  // slower in the starfield, a second and a half left more to render at the end).
   if (startSample - soundHandedOn_ >= SampleRateHz * 3 / 4 && !work_.Busy()) RenderSoundSoFar();
 }
 
@@ -54,8 +54,7 @@ void Recorder::RenderSoundSoFar() {
   SoundSoFar sound = sound_(soundHandedOn_);
   soundHandedOn_ = sound.endSample;
   soundPiecesLeft_.fetch_add(1, std::memory_order_relaxed);
-  // The thread finds it at its next look: a picture handed on after it wakes the thread.
-  work_.AddQuietly([this, sound = std::move(sound)]() mutable {
+  work_.Add([this, sound = std::move(sound)]() mutable {
     Render(std::move(sound));
     soundPiecesLeft_.fetch_sub(1, std::memory_order_release);
   });

@@ -6,12 +6,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comicshow/record/background_work.h"
@@ -29,13 +26,7 @@ TEST(BackgroundWork, DoesItsJobsInOrderAndPassesOnWhatOneThrew) {
   std::vector<int> done;
   {
     BackgroundWork work;
-    for (int i = 0; i < 100; ++i) {
-      if (i % 3 == 0) {
-        work.AddQuietly([&done, i] { done.push_back(i); });
-      } else {
-        work.Add([&done, i] { done.push_back(i); });
-      }
-    }
+    for (int i = 0; i < 100; ++i) work.Add([&done, i] { done.push_back(i); });
     work.Wait();
     ASSERT_EQ(done.size(), 100U);
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
@@ -50,24 +41,6 @@ TEST(BackgroundWork, DoesItsJobsInOrderAndPassesOnWhatOneThrew) {
     work.Finish();
   }
   EXPECT_EQ(done.back(), 101) << "Finish waited for the last job";
-}
-
-// A job given quietly is found by a thread that looks for jobs now and then, and wakes one
-// that has gone to sleep: neither waits for anyone to call Wait.
-TEST(BackgroundWork, DoesAJobGivenQuietlyWhetherItsThreadLooksOrSleeps) {
-  using namespace std::chrono_literals;
-  BackgroundWork work;
-  for (const auto pause : {0ms, 200ms}) {
-    work.Add([] {});
-    work.Wait();
-    std::this_thread::sleep_for(pause);
-    std::promise<void> done;
-    std::future<void> doneSoon = done.get_future();
-    work.AddQuietly([&done] { done.set_value(); });
-    EXPECT_EQ(doneSoon.wait_for(10s), std::future_status::ready)
-        << "after " << pause.count() << " ms without jobs";
-    work.Wait();
-  }
 }
 
 // The jobs run on the processors the process may use but the one that started the thread,
