@@ -1,8 +1,12 @@
 #include "comicshow/machine/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "comicshow/machine/ega_font.h"
@@ -15,6 +19,21 @@ namespace {
 // needs its vertical radius scaled by the pixel aspect, 187/256 in fixed point.
 constexpr int CircleAspectNumerator = 187;
 constexpr int CircleAspectDenominator = 256;
+
+// A glyph row's eight pixels as the eight bytes of a word in memory order, 0xFF where the row's
+// bit is lit (pixel 0 is bit 0x80): a row of a cell is drawn with one store and no branch.
+constexpr std::array<std::uint64_t, 256> LitPixels = [] {
+  std::array<std::uint64_t, 256> words{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < CellWidth; ++x) {
+      if ((bits & (0x80 >> x)) == 0) continue;
+      const int shift = std::endian::native == std::endian::little ? 8 * x : 8 * (7 - x);
+      words[static_cast<std::size_t>(bits)] |= std::uint64_t{0xFF} << shift;
+    }
+  }
+  return words;
+}();
+static_assert(CellWidth == 8, "a cell's row is one word");
 
 }  // namespace
 
@@ -200,12 +219,11 @@ void Screen::DrawCell(int row, int column, std::uint8_t code) {
   // glyph's lit pixels take the foreground, the rest of the cell becomes 0.
   const int left = (column - 1) * CellWidth;
   const int top = (row - 1) * CellHeight;
+  const std::uint64_t ink = 0x0101010101010101ULL * static_cast<std::uint8_t>(foreground_);
   for (int y = 0; y < CellHeight; ++y) {
-    const std::uint8_t bits = GlyphRow(code, y);
-    std::uint8_t* line = &pixels_[(top + y) * ScreenWidth + left];
-    for (int x = 0; x < CellWidth; ++x) {
-      line[x] = (bits & (0x80 >> x)) ? static_cast<std::uint8_t>(foreground_) : 0;
-    }
+    const std::uint64_t line = LitPixels[GlyphRow(code, y)] & ink;
+    std::memcpy(&pixels_[static_cast<std::size_t>((top + y) * ScreenWidth + left)], &line,
+                sizeof line);
   }
   ++charactersDrawn_;
   ++version_;
