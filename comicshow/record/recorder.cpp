@@ -55,8 +55,15 @@ void Recorder::RenderSoundSoFar() {
   soundHandedOn_ = sound.endSample;
   soundPiecesLeft_.fetch_add(1, std::memory_order_relaxed);
   work_.Add([this, sound = std::move(sound)]() mutable {
+    // Counted off however the rendering ends: the show's end waits for the count.
+    struct CountedOff {
+      std::atomic<int>& left;
+      ~CountedOff() {
+        left.fetch_sub(1, std::memory_order_release);
+        left.notify_all();
+      }
+    } countedOff{soundPiecesLeft_};
     Render(std::move(sound));
-    soundPiecesLeft_.fetch_sub(1, std::memory_order_release);
   });
 }
 
@@ -71,15 +78,15 @@ int Recorder::AtEnd(int exitCode) {
     Render(sound_(soundHandedOn_));
     soundError = wav_.Finish();
   };
-  if (soundPiecesLeft_.load(std::memory_order_acquire) == 0) {
-    // The thread is done with the sound and may still be writing the last picture: it is
-    // told to end after it, and the rest of the sound and the WAV's header are written here
-    // meanwhile.
-    work_.Close();
-    finishSound();
-  } else {
-    work_.Add(finishSound);
+  // The thread renders the pieces of sound before the pictures handed on after them. Once it
+  // is done with them it is told to end after the pictures, and the rest of the sound and the
+  // WAV's header are written here meanwhile.
+  for (int left = soundPiecesLeft_.load(std::memory_order_acquire); left != 0;
+       left = soundPiecesLeft_.load(std::memory_order_acquire)) {
+    soundPiecesLeft_.wait(left, std::memory_order_acquire);
   }
+  work_.Close();
+  finishSound();
   work_.Finish();
   bool written = true;
   if (!failedPicture_.empty()) {
