@@ -2,8 +2,9 @@
 //
 // A general compressor searches its window for repeats of any distance; the show's pictures,
 // filtered with Up, are nearly all runs: rows equal to the row above are runs of zeros, the
-// edges of boxes are runs of one value. Runs are all this encoder looks for, a word at a time,
-// and it writes them in one block of Huffman codes fitted to the picture.
+// edges of boxes are runs of one value. Runs are all this encoder looks for, 64 bytes at a time
+// (where SSE2 is there), and it writes them in one block of Huffman codes fitted to the
+// picture.
 #pragma once
 
 #include <array>
@@ -42,7 +43,7 @@ class RunDeflater {
   // A literal/length symbol (9 bits) and its extra bits' value (at most 5) above them.
   using Token = std::uint16_t;
 
-  // Adds the bytes at(i) for i below size, at(i) reading the i-th (the Add functions').
+  // Adds bytes[0] to bytes[size - 1], read as Bytes reads them (in place, or as differences).
   template <typename Bytes>
   void AddBytes(const Bytes& bytes, std::size_t size);
   // Adler-32's two sums, reduced modulo its modulus only now and then.
