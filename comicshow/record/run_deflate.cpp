@@ -48,8 +48,7 @@ constexpr std::array<std::uint8_t, MaxMatch + 1> LengthCodes = [] {
   return codes;
 }();
 
-// The token of a match of each length 3-258 (its symbol, and its extra bits above them), and
-// the symbol alone.
+// The token of a match of each length 3-258: its symbol, and its extra bits above them.
 constexpr auto MatchTokens = [] {
   std::array<std::uint16_t, MaxMatch + 1> tokens{};
   for (int length = MinMatch; length <= MaxMatch; ++length) {
@@ -59,14 +58,10 @@ constexpr auto MatchTokens = [] {
   }
   return tokens;
 }();
-constexpr auto MatchSymbols = [] {
-  std::array<std::uint16_t, MaxMatch + 1> symbols{};
-  for (int length = MinMatch; length <= MaxMatch; ++length) {
-    symbols[static_cast<std::size_t>(length)] =
-        static_cast<std::uint16_t>(257 + LengthCodes[static_cast<std::size_t>(length)]);
-  }
-  return symbols;
-}();
+// A token's symbol.
+constexpr std::size_t SymbolOf(std::uint16_t token) {
+  return token & 0x1FFU;
+}
 // Where a run of too few bytes for a match counts its missing match: no symbol.
 constexpr std::size_t NoSymbol = LiteralLengthSymbols;
 
@@ -298,7 +293,7 @@ inline RunDeflater::Token* RunDeflater::PutRun(Token* out, Check& check, std::ui
     out[1] = static_cast<Token>(pick(MatchTokens[length - 1], value));
     out[2] = value;
     counts_[value] += static_cast<std::uint32_t>(pick(1, length));
-    ++counts_[pick(MatchSymbols[length - 1], NoSymbol)];
+    ++counts_[pick(SymbolOf(MatchTokens[length - 1]), NoSymbol)];
     return out + pick(2, length);
   }
   *out++ = value;
@@ -308,8 +303,9 @@ inline RunDeflater::Token* RunDeflater::PutRun(Token* out, Check& check, std::ui
 
 // A match of 3-258 bytes at distance 1.
 inline RunDeflater::Token* RunDeflater::PutMatch(Token* out, int length) {
-  *out++ = MatchTokens[static_cast<std::size_t>(length)];
-  ++counts_[MatchSymbols[static_cast<std::size_t>(length)]];
+  const std::uint16_t token = MatchTokens[static_cast<std::size_t>(length)];
+  *out++ = token;
+  ++counts_[SymbolOf(token)];
   return out;
 }
 
@@ -547,17 +543,17 @@ void RunDeflater::Finish(std::vector<std::uint8_t>& out, std::size_t roomAfter) 
   // Two tokens a Put (each at most 15 + 5 + 1 bits): half the steps the writer takes one
   // after the other.
   const auto codeOf = [&](Token token) -> std::uint64_t {
-    const std::uint32_t symbol = token & 0x1FF;
+    const std::size_t symbol = SymbolOf(token);
     return symbolCode[symbol] | static_cast<std::uint32_t>(token >> 9) << codeBits[symbol];
   };
   const Token* token = tokens_.get();
   const Token* const end = token + tokenCount_;
   for (; end - token >= 2; token += 2) {
-    const int firstBits = tokenBits[token[0] & 0x1FF];
+    const int firstBits = tokenBits[SymbolOf(token[0])];
     bits.Put(codeOf(token[0]) | codeOf(token[1]) << firstBits,
-             firstBits + tokenBits[token[1] & 0x1FF]);
+             firstBits + tokenBits[SymbolOf(token[1])]);
   }
-  if (token != end) bits.Put(codeOf(*token), tokenBits[*token & 0x1FF]);
+  if (token != end) bits.Put(codeOf(*token), tokenBits[SymbolOf(*token)]);
   bits.Put(literalCodes[EndOfBlock], literalLengths[EndOfBlock]);
   out.resize(static_cast<std::size_t>(bits.Flush() - out.data()));
   const auto adler = static_cast<std::uint32_t>(check_.b << 16 | check_.a);
