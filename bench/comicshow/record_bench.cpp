@@ -1,8 +1,11 @@
-// bench_comicshow_runs [--runs N] [--binary PATH]...: the real comicshow's wall time from exec
-// to exit, medians of N runs of each kind taken in turn: --version, a headless run, and the same
-// run recording into a new directory (as a user records once; rewriting the files of an earlier
-// run also costs the file system the freeing of their blocks). Several builds given are
-// measured in turn with one another, round by round.
+// bench_comicshow_runs [--runs N] [--binary PATH]... [--reference PATH]: the real comicshow's
+// wall time from exec to exit, medians of N runs of each kind taken in turn: --version, a
+// headless run, and the same run recording into a new directory (as a user records once;
+// rewriting the files of an earlier run also costs the file system the freeing of their
+// blocks). Several builds given are measured in turn with one another, round by round. In the
+// same rounds a reference program makes the recording's folder and files with nothing worked
+// out for them: what the system's part of a recording costs here, however fast its pictures
+// and sound.
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/wait.h>
@@ -36,7 +39,11 @@ double RunMs(std::vector<std::string> arguments) {
   ::waitpid(pid, &status, 0);
   const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "bench_comicshow_runs: %s ended with status %d\n", argv[1], status);
+    std::string command;
+    for (const std::string& argument : arguments)
+      command += (command.empty() ? "" : " ") + argument;
+    std::fprintf(stderr, "bench_comicshow_runs: '%s' ended with status %d\n", command.c_str(),
+                 status);
     std::exit(1);
   }
   return std::chrono::duration<double, std::milli>(end - start).count();
@@ -69,6 +76,17 @@ void Print(const Runs& runs) {
               recordedAgain, recordedAgain - plain, recordedAgain / plain);
 }
 
+// What the reference program's folder and files cost above its bare start and end, and that
+// cost over a build's headless run.
+void PrintFloor(const std::vector<double>& bare, const std::vector<double>& files,
+                const Runs& first) {
+  const double floor = Median(files) - Median(bare);
+  const double plain = Median(first.headless);
+  std::printf("the recording's folder and files alone (recording_files_reference):\n");
+  std::printf("  +%.2f ms over its bare run (%.2f ms); over the headless run above %.2fx\n", floor,
+              Median(bare), (plain + floor) / plain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,14 +94,20 @@ int main(int argc, char** argv) {
   std::vector<Runs> builds;
   const option longOptions[] = {{"runs", required_argument, nullptr, 'r'},
                                 {"binary", required_argument, nullptr, 'b'},
+                                {"reference", required_argument, nullptr, 'f'},
                                 {nullptr, 0, nullptr, 0}};
+  std::string reference = RECORDING_FILES_REFERENCE_BINARY;
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
     if (c == 'r') {
       count = std::max(1, std::atoi(optarg));
     } else if (c == 'b') {
       builds.push_back({optarg, {}, {}, {}, {}});
+    } else if (c == 'f') {
+      reference = optarg;
     } else {
-      std::fprintf(stderr, "usage: bench_comicshow_runs [--runs N] [--binary PATH]...\n");
+      std::fprintf(stderr,
+                   "usage: bench_comicshow_runs [--runs N] [--binary PATH]... "
+                   "[--reference PATH]\n");
       return 2;
     }
   }
@@ -91,9 +115,14 @@ int main(int argc, char** argv) {
   const fs::path directory =
       fs::temp_directory_path() / ("bench_comicshow_runs_" + std::to_string(::getpid()));
   const fs::path again = directory.string() + "_again";
+  const fs::path referenceDirectory = directory.string() + "_reference";
+  std::vector<double> bare, files;
   // Builds measured side by side take their turns within each round, so that the machine's
-  // changes of pace fall on all of them alike.
+  // changes of pace fall on all of them alike, and on the reference too.
   for (int i = 0; i < count; ++i) {
+    bare.push_back(RunMs({reference}));
+    files.push_back(RunMs({reference, referenceDirectory.string()}));
+    fs::remove_all(referenceDirectory);
     for (std::size_t b = 0; b < builds.size(); ++b) {
       Runs& runs = builds[b];
       const std::string mine = again.string() + "_" + std::to_string(b);
@@ -108,5 +137,6 @@ int main(int argc, char** argv) {
     fs::remove_all(again.string() + "_" + std::to_string(b));
     Print(builds[b]);
   }
+  PrintFloor(bare, files, builds.front());
   return 0;
 }
