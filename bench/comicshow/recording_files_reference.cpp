@@ -43,7 +43,13 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
 
 bool WriteRecordedFile(const std::string& folder, const RecordedFile& file,
                        const std::vector<std::uint8_t>& zeros) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const std::string path = folder + "/" + file.name;
+  // Where the file system makes no unnamed files the recorder writes under a hidden name and
+  // renames it: so does this.
+  const std::string hidden = folder + "/." + file.name + ".new";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = true;
   const bool sound = file.chunkBytes < file.bytes;
@@ -59,10 +65,13 @@ bool WriteRecordedFile(const std::string& folder, const RecordedFile& file,
     left -= count;
   }
   if (ok && sound) ok = ::pwrite(fd, zeros.data(), WavHeaderBytes, 0) == WavHeaderBytes;
-  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
-  const std::string path = folder + "/" + file.name;
-  ok = ok && ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  return ::close(fd) == 0 && ok;
+  if (unnamed) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ok = ok && ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!unnamed) ok = ::rename(hidden.c_str(), path.c_str()) == 0 && ok;
+  return ok;
 }
 
 }  // namespace
