@@ -237,6 +237,8 @@ constexpr std::size_t TokenRoom = 24 * 1024;
 RunDeflater::RunDeflater() : tokens_(new Token[TokenRoom]), tokenRoom_(TokenRoom) {}
 
 void RunDeflater::Reset() {
+  static_assert(std::tuple_size_v<decltype(counts_)> == NoSymbol + 1,
+                "a count per symbol, and one where a run has no match");
   tokenCount_ = 0;
   counts_.fill(0);
   runValue_ = -1;
